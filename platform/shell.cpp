@@ -1,0 +1,254 @@
+#include "platform/shell.h"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "platform/app_core.h"
+#include "platform/asset_protocol.h"
+#include "platform/fatal.h"
+
+namespace ovrix {
+
+// ---- App ----
+
+const AppContext& App::context() const { return core_->context; }
+StateRegistry& App::state() const { return core_->state; }
+EventBus& App::events() const { return core_->events; }
+CommandRegistry& App::commands() const { return core_->commands; }
+bool App::on_gui_thread() const { return std::this_thread::get_id() == core_->gui_thread; }
+WebKitWebContext* App::web_context() const { return core_->web_context.get(); }
+WebKitUserContentManager* App::user_content() const { return core_->user_content.get(); }
+bool App::automation() const { return core_->automation; }
+
+void App::post(std::function<void()> fn) const {
+  auto* heap = new std::function<void()>(std::move(fn));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        (*static_cast<std::function<void()>*>(p))();
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+WebWindow* App::window(std::string_view label) const {
+  auto it = core_->windows.find(label);
+  return it == core_->windows.end() ? nullptr : it->second.get();
+}
+
+void App::with_window(std::string label, std::function<void(WebWindow&)> fn) const {
+  auto core = core_;
+  auto run = [core, label = std::move(label), fn = std::move(fn)] {
+    auto it = core->windows.find(label);
+    if (it != core->windows.end()) fn(*it->second);
+  };
+  if (on_gui_thread())
+    run();
+  else
+    post(std::move(run));
+}
+
+void App::dispatch_menu_event(const MenuEvent& event, const std::function<void(const MenuEvent&)>& handler) const {
+  App self(core_);
+  if (core_->menu_handler) core_->menu_handler(self, event);
+  if (handler) handler(event);
+}
+
+namespace {
+
+void finish_loop(const std::shared_ptr<AppCore>& core) {
+  if (!core->loop_running) return;
+  App app(core);
+  for (auto& s : core->services) s->exiting(app);
+  core->loop_running = false;
+  gtk_main_quit();
+}
+
+}  // namespace
+
+bool App::exit(int status) const {
+  if (core_->exiting.exchange(true)) return true;
+  auto core = core_;
+  core->exit_status = status;
+  post([core] { finish_loop(core); });
+  return true;
+}
+
+bool App::restart() const {
+  if (core_->exiting.exchange(true)) return true;
+  auto core = core_;
+  core->exit_status = 0;
+  core->restart = true;
+  post([core] { finish_loop(core); });
+  return true;
+}
+
+// ---- ShellBuilder ----
+
+ShellBuilder& ShellBuilder::service(std::unique_ptr<Service> service) {
+  services_.push_back(std::move(service));
+  return *this;
+}
+ShellBuilder& ShellBuilder::on_menu_event(MenuEventHandler handler) {
+  menu_handler_ = std::move(handler);
+  return *this;
+}
+ShellBuilder& ShellBuilder::setup(SetupHook hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+ShellBuilder& ShellBuilder::on_window_event(WindowEventHandler handler) {
+  window_handler_ = std::move(handler);
+  return *this;
+}
+
+namespace {
+
+std::string js_string(const std::string& s) { return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+
+bool is_local_page(const std::string& uri) {
+  const std::string prefix = std::string(kAssetOrigin) + "/";
+  return uri.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Events for the page are delivered only while the window shows the embedded
+// console; a page from anywhere else never hears them.
+void deliver_to_pages(const std::shared_ptr<AppCore>& core, const std::string& target, const std::string& name,
+                      const std::string& payload) {
+  std::string script = "window.__OVRIX_SHELL__&&window.__OVRIX_SHELL__.__deliver(" + js_string(name) + "," +
+                       js_string(payload) + ")";
+  App(core).post([core, target, script] {
+    for (auto& [label, window] : core->windows) {
+      if (!target.empty() && label != target) continue;
+      if (is_local_page(window->uri())) window->evaluate_script(script);
+    }
+  });
+}
+
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
+  auto* core = static_cast<AppCore*>(data);
+  auto it = core->windows.find("main");
+  return it == core->windows.end() ? nullptr : it->second->web_view();
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* core = static_cast<AppCore*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, core->context.config.product_name.c_str());
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), data);
+}
+
+}  // namespace
+
+Result<Shell> ShellBuilder::build(AppContext context) {
+  if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
+  auto core = std::make_shared<AppCore>();
+  core->context = std::move(context);
+  core->gui_thread = std::this_thread::get_id();
+  core->menu_handler = std::move(menu_handler_);
+  core->setup = std::move(setup_);
+  core->window_handler = std::move(window_handler_);
+  core->csp = core->context.config.csp;
+  // The test-only automation mode: WebDriver may drive the window, and the
+  // web view keeps no data on disk. Off unless the tests switch it on.
+  const char* automation = g_getenv("OVRIX_TEST_AUTOMATION");
+  core->automation = automation && std::string(automation) == "1";
+
+  GObjectPtr<WebKitWebsiteDataManager> data;
+  if (core->automation) data = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
+  core->web_context = GObjectPtr<WebKitWebContext>::adopt(
+      data ? webkit_web_context_new_with_website_data_manager(data.get()) : webkit_web_context_new());
+  core->user_content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  if (core->automation) {
+    webkit_web_context_set_automation_allowed(core->web_context.get(), TRUE);
+    g_signal_connect(core->web_context.get(), "automation-started", G_CALLBACK(on_automation_started), core.get());
+  }
+  register_asset_protocol(core->web_context.get(), core->context.assets, &core->csp);
+  for (const auto& script : core->context.page_scripts) {
+    WebKitUserScript* s = webkit_user_script_new(script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(core->user_content.get(), s);
+    webkit_user_script_unref(s);
+  }
+  std::weak_ptr<AppCore> weak = core;
+  core->events.set_page_sink([weak](const std::string& target, const std::string& name, const std::string& payload) {
+    if (auto c = weak.lock()) deliver_to_pages(c, target, name, payload);
+  });
+
+  // The services start in registration order; the single-instance service is
+  // first, so a second launch hands over and ends before anything else starts.
+  core->services = std::move(services_);
+  App app(core);
+  for (auto& s : core->services) {
+    auto started = s->start(app);
+    if (!started) return Error{std::string(s->name()) + ": " + started.error().message};
+  }
+  return Shell(core);
+}
+
+// ---- Shell ----
+
+namespace {
+
+void restart_process() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  for (size_t start = 0; start < all.size();) {
+    size_t end = all.find('\0', start);
+    if (end == std::string::npos) end = all.size();
+    args.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv("/proc/self/exe", argv.data());
+}
+
+}  // namespace
+
+void Shell::run() {
+  auto core = core_;
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer p) -> gboolean {
+        auto core = *static_cast<std::shared_ptr<AppCore>*>(p);
+        App app(core);
+        for (const auto& settings : core->context.config.windows) {
+          auto handler = core->window_handler;
+          auto window = WebWindow::create(settings, core->context.default_window_icon, core->web_context.get(),
+                                          core->user_content.get(), core->automation,
+                                          [handler](WebWindow& w, WindowEvent& e) {
+                                            if (handler) handler(w, e);
+                                          });
+          if (!window) fatal("Failed to setup app", "cannot create window " + settings.label);
+          WebWindow* w = window.get();
+          core->windows.emplace(settings.label, std::move(window));
+          w->load(std::string(kAssetOrigin) + "/" + settings.url);
+          if (settings.visible) w->show();
+          for (auto& s : core->services) s->window_created(app, *w);
+        }
+        if (core->setup) {
+          auto r = core->setup(app);
+          if (!r) fatal("Failed to setup app", r.error().message);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new std::shared_ptr<AppCore>(core), [](gpointer p) { delete static_cast<std::shared_ptr<AppCore>*>(p); });
+  core->loop_running = true;
+  gtk_main();
+  std::fflush(nullptr);
+  if (core->restart) restart_process();
+  std::_Exit(core->exit_status);
+}
+
+}  // namespace ovrix

@@ -1,0 +1,50 @@
+// Builds the shell: the GUI, the web context, the core services and the
+// registered services, then runs the event loop.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "capabilities/app_config.h"
+#include "platform/app.h"
+#include "platform/result.h"
+#include "platform/service.h"
+#include "platform/web_window.h"
+
+namespace ovrix {
+
+using MenuEventHandler = std::function<void(App&, const MenuEvent&)>;
+using SetupHook = std::function<Result<void>(App&)>;
+using WindowEventHandler = std::function<void(WebWindow&, WindowEvent&)>;
+
+class Shell {
+ public:
+  App app() const { return App(core_); }
+  // Creates the configured windows, calls the setup hook and runs the loop
+  // until an exit is requested; never returns.
+  [[noreturn]] void run();
+
+ private:
+  friend class ShellBuilder;
+  explicit Shell(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
+  std::shared_ptr<AppCore> core_;
+};
+
+class ShellBuilder {
+ public:
+  ShellBuilder& service(std::unique_ptr<Service> service);
+  ShellBuilder& on_menu_event(MenuEventHandler handler);
+  ShellBuilder& setup(SetupHook hook);
+  ShellBuilder& on_window_event(WindowEventHandler handler);
+  // Starts GTK and the services in registration order.
+  Result<Shell> build(AppContext context);
+
+ private:
+  std::vector<std::unique_ptr<Service>> services_;
+  MenuEventHandler menu_handler_;
+  SetupHook setup_;
+  WindowEventHandler window_handler_;
+};
+
+}  // namespace ovrix

@@ -1,0 +1,163 @@
+"""Shared equipment of the integration tests: a private home for each test,
+the built executable, a small W3C WebDriver client over WebKitWebDriver, and
+X11 helpers. The tests run under `xvfb-run -a dbus-run-session`."""
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+BIN = os.environ.get("OVRIX_BIN", "")
+SOURCE_DIR = os.environ.get("OVRIX_SOURCE_DIR", "")
+BUILD_DIR = os.environ.get("OVRIX_BUILD_DIR", "")
+
+
+def wait_until(predicate, timeout=30.0, interval=0.1, what="condition"):
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        try:
+            last = predicate()
+            if last:
+                return last
+        except Exception as e:  # noqa: BLE001 - retried until the deadline
+            last = e
+        time.sleep(interval)
+    raise AssertionError("timed out waiting for %s (last: %r)" % (what, last))
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Home:
+    """A private home: HOME and the XDG directories point into a temp dir."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="ovrix-test-")
+        self.env = dict(os.environ)
+        for var, sub in (("HOME", "home"), ("XDG_DATA_HOME", "home/.local/share"),
+                         ("XDG_CONFIG_HOME", "home/.config"), ("XDG_CACHE_HOME", "home/.cache")):
+            path = os.path.join(self.root, sub)
+            os.makedirs(path, exist_ok=True)
+            self.env[var] = path
+        self.env["OVRIX_TEST_AUTOMATION"] = "1"
+        self.env.setdefault("WEBKIT_DISABLE_COMPOSITING_MODE", "1")
+
+    @property
+    def data_dir(self):
+        return os.path.join(self.env["XDG_DATA_HOME"], "cn.quelt.ovrix")
+
+    @property
+    def config_dir(self):
+        return os.path.join(self.env["XDG_CONFIG_HOME"], "cn.quelt.ovrix")
+
+    def cleanup(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class WebDriverError(Exception):
+    pass
+
+
+class WebDriver:
+    """Starts WebKitWebDriver and, through it, the shell in automation mode."""
+
+    def __init__(self, home, binary=None, args=None):
+        self.port = free_port()
+        self.base = "http://127.0.0.1:%d" % self.port
+        self.driver = subprocess.Popen(["WebKitWebDriver", "--port=%d" % self.port], env=home.env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(self._ready, timeout=20, what="WebKitWebDriver")
+        caps = {"capabilities": {"alwaysMatch": {
+            "webkitgtk:browserOptions": {"binary": binary or BIN, "args": args or []}}}}
+        self.session = self._call("POST", "/session", caps)["sessionId"]
+
+    def _ready(self):
+        try:
+            with urllib.request.urlopen(self.base + "/status", timeout=2) as r:
+                return r.status == 200
+        except OSError:
+            return False
+
+    def _call(self, method, path, body=None, timeout=60):
+        data = json.dumps(body).encode() if body is not None else None
+        req = urllib.request.Request(self.base + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=timeout) as r:
+                return json.loads(r.read() or b"{}").get("value")
+        except urllib.error.HTTPError as e:
+            raise WebDriverError(e.read().decode(errors="replace")) from None
+
+    def _s(self, path):
+        return "/session/%s%s" % (self.session, path)
+
+    def execute(self, script, *args):
+        return self._call("POST", self._s("/execute/sync"), {"script": script, "args": list(args)})
+
+    def execute_async(self, script, *args):
+        return self._call("POST", self._s("/execute/async"), {"script": script, "args": list(args)})
+
+    def url(self):
+        return self._call("GET", self._s("/url"))
+
+    def title(self):
+        return self._call("GET", self._s("/title"))
+
+    def find(self, css):
+        v = self._call("POST", self._s("/element"), {"using": "css selector", "value": css})
+        return next(iter(v.values()))
+
+    def click(self, css):
+        self._call("POST", self._s("/element/%s/click" % self.find(css)), {})
+
+    def type(self, css, text):
+        self._call("POST", self._s("/element/%s/value" % self.find(css)), {"text": text})
+
+    def wait_for(self, script, timeout=30, what=None, interval=0.1):
+        """Waits until the script (an expression) gives a truthy value; returns it."""
+        return wait_until(lambda: self.execute("return (" + script + ")"), timeout=timeout, interval=interval,
+                          what=what or script)
+
+    def quit(self):
+        try:
+            self._call("DELETE", self._s(""), timeout=10)
+        except Exception:  # noqa: BLE001
+            pass
+        self.driver.terminate()
+        try:
+            self.driver.wait(10)
+        except subprocess.TimeoutExpired:
+            self.driver.kill()
+
+
+def shell_pids():
+    """Process ids of running shells started from the built executable."""
+    out = subprocess.run(["pgrep", "-f", "^" + BIN + "( |$)"], capture_output=True, text=True).stdout
+    return [int(p) for p in out.split()]
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, text=True)
+
+
+def visible_window(name):
+    """Window id of a mapped window with exactly this name, or None."""
+    r = xdotool("search", "--onlyvisible", "--name", "^%s$" % name)
+    ids = r.stdout.split()
+    return ids[0] if ids else None
+
+
+def terminate(pid):
+    try:
+        os.kill(pid, signal.SIGTERM)
+    except ProcessLookupError:
+        pass
