@@ -52,12 +52,12 @@ const EmbeddedFile* lookup_asset(const EmbeddedAssets& assets, std::string_view 
 
 std::string_view content_type_for(std::string_view path) {
   static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
-      {".html", "text/html"},         {".js", "text/javascript"},  {".mjs", "text/javascript"},
-      {".css", "text/css"},           {".json", "application/json"}, {".svg", "image/svg+xml"},
-      {".png", "image/png"},          {".jpg", "image/jpeg"},      {".jpeg", "image/jpeg"},
-      {".gif", "image/gif"},          {".webp", "image/webp"},     {".ico", "image/vnd.microsoft.icon"},
-      {".woff2", "font/woff2"},       {".woff", "font/woff"},      {".ttf", "font/ttf"},
-      {".mp3", "audio/mpeg"},         {".wav", "audio/wav"},       {".txt", "text/plain"},
+      {".html", "text/html"},        {".js", "text/javascript"},    {".mjs", "text/javascript"},
+      {".css", "text/css"},          {".json", "application/json"}, {".svg", "image/svg+xml"},
+      {".png", "image/png"},         {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},         {".webp", "image/webp"},       {".ico", "image/vnd.microsoft.icon"},
+      {".woff2", "font/woff2"},      {".woff", "font/woff"},        {".ttf", "font/ttf"},
+      {".mp3", "audio/mpeg"},        {".wav", "audio/wav"},         {".txt", "text/plain"},
       {".wasm", "application/wasm"},
   };
   for (const auto& [ext, type] : kTypes)

@@ -20,8 +20,8 @@ struct EmbeddedFile {
 
 struct EmbeddedAssets {
   uint64_t seed;
-  std::span<const uint32_t> displacements;  // two per bucket
-  std::span<const EmbeddedFile> slots;      // one per file
+  std::span<const uint32_t> displacements;          // two per bucket
+  std::span<const EmbeddedFile> slots;              // one per file
   std::span<const std::string_view> script_hashes;  // "'sha256-…'" of every ".js" file
 
   // One hash and one comparison; nullptr when the path is not in the table.

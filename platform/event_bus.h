@@ -20,8 +20,7 @@ class EventBus {
  public:
   using Listener = std::function<void(const std::string& payload)>;
   // (target window label or empty for every window, event name, payload JSON)
-  using PageSink =
-      std::function<void(const std::string& target, const std::string& name, const std::string& payload)>;
+  using PageSink = std::function<void(const std::string& target, const std::string& name, const std::string& payload)>;
 
   // Letters and digits (non-ASCII ones as well), '-', '/', ':' and '_'; not empty.
   static bool valid_name(std::string_view name);

@@ -110,7 +110,9 @@ ShellBuilder& ShellBuilder::on_window_event(WindowEventHandler handler) {
 
 namespace {
 
-std::string js_string(const std::string& s) { return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+std::string js_string(const std::string& s) {
+  return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 bool is_local_page(const std::string& uri) {
   const std::string prefix = std::string(kAssetOrigin) + "/";
@@ -121,8 +123,8 @@ bool is_local_page(const std::string& uri) {
 // console; a page from anywhere else never hears them.
 void deliver_to_pages(const std::shared_ptr<AppCore>& core, const std::string& target, const std::string& name,
                       const std::string& payload) {
-  std::string script = "window.__OVRIX_SHELL__&&window.__OVRIX_SHELL__.__deliver(" + js_string(name) + "," +
-                       js_string(payload) + ")";
+  std::string script =
+      "window.__OVRIX_SHELL__&&window.__OVRIX_SHELL__.__deliver(" + js_string(name) + "," + js_string(payload) + ")";
   App(core).post([core, target, script] {
     for (auto& [label, window] : core->windows) {
       if (!target.empty() && label != target) continue;
@@ -225,11 +227,11 @@ void Shell::run() {
         App app(core);
         for (const auto& settings : core->context.config.windows) {
           auto handler = core->window_handler;
-          auto window = WebWindow::create(settings, core->context.default_window_icon, core->web_context.get(),
-                                          core->user_content.get(), core->automation,
-                                          [handler](WebWindow& w, WindowEvent& e) {
-                                            if (handler) handler(w, e);
-                                          });
+          auto window =
+              WebWindow::create(settings, core->context.default_window_icon, core->web_context.get(),
+                                core->user_content.get(), core->automation, [handler](WebWindow& w, WindowEvent& e) {
+                                  if (handler) handler(w, e);
+                                });
           if (!window) fatal("Failed to setup app", "cannot create window " + settings.label);
           WebWindow* w = window.get();
           core->windows.emplace(settings.label, std::move(window));

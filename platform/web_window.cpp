@@ -2,9 +2,9 @@
 
 namespace ovrix {
 
-std::unique_ptr<WebWindow> WebWindow::create(const WindowSettings& s, const RgbaImage& icon,
-                                             WebKitWebContext* context, WebKitUserContentManager* content,
-                                             bool automation, EventHandler on_event) {
+std::unique_ptr<WebWindow> WebWindow::create(const WindowSettings& s, const RgbaImage& icon, WebKitWebContext* context,
+                                             WebKitUserContentManager* content, bool automation,
+                                             EventHandler on_event) {
   std::unique_ptr<WebWindow> w(new WebWindow());
   w->label_ = s.label;
   w->on_event_ = std::move(on_event);
@@ -29,8 +29,8 @@ std::unique_ptr<WebWindow> WebWindow::create(const WindowSettings& s, const Rgba
     gtk_window_set_icon(w->window_, pixbuf.get());
   }
 
-  w->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                          content, "is-controlled-by-automation", automation, nullptr));
+  w->view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                          "is-controlled-by-automation", automation, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(w->view_);
   webkit_settings_set_enable_developer_extras(settings, automation);
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);

@@ -50,8 +50,8 @@ TEST(AppConfig, PolicyAndIcons) {
   EXPECT_NE(ctx.config.csp.find("connect-src 'self' http: https: ws: wss: ipc: http://ipc.localhost"),
             std::string::npos);
   EXPECT_EQ(ctx.config.bundle_icons,
-            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                                      "icons/icon.icns", "icons/icon.ico"}));
+            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                                      "icons/icon.ico"}));
 }
 
 TEST(AppConfig, UpdaterHasExactlyEndpointsAndPubkey) {
@@ -78,8 +78,10 @@ TEST(AppConfig, UpdaterHasExactlyEndpointsAndPubkey) {
 TEST(SemVerTest, PrecedenceFollowsTheStandardExample) {
   // 1.0.0-alpha < 1.0.0-alpha.1 < 1.0.0-alpha.beta < 1.0.0-beta < 1.0.0-beta.2
   // < 1.0.0-beta.11 < 1.0.0-rc.1 < 1.0.0, and 1.0.0 < 2.0.0 < 2.1.0 < 2.1.1.
-  const char* ordered[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
-                           "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0", "2.0.0", "2.1.0", "2.1.1"};
+  const char* ordered[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta",
+                           "1.0.0-beta",  "1.0.0-beta.2",  "1.0.0-beta.11",
+                           "1.0.0-rc.1",  "1.0.0",         "2.0.0",
+                           "2.1.0",       "2.1.1"};
   for (size_t i = 0; i + 1 < std::size(ordered); ++i) {
     auto a = SemVer::parse(ordered[i]);
     auto b = SemVer::parse(ordered[i + 1]);

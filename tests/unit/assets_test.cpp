@@ -84,9 +84,10 @@ TEST(Assets, ContentTypes) {
     const char* path;
     const char* type;
   } cases[] = {
-      {"/index.html", "text/html"},       {"/assets/a.js", "text/javascript"}, {"/assets/a.css", "text/css"},
-      {"/a.svg", "image/svg+xml"},        {"/a.png", "image/png"},             {"/a.woff2", "font/woff2"},
-      {"/a.json", "application/json"},    {"/noext", "application/octet-stream"},
+      {"/index.html", "text/html"},    {"/assets/a.js", "text/javascript"},
+      {"/assets/a.css", "text/css"},   {"/a.svg", "image/svg+xml"},
+      {"/a.png", "image/png"},         {"/a.woff2", "font/woff2"},
+      {"/a.json", "application/json"}, {"/noext", "application/octet-stream"},
   };
   for (const auto& c : cases) EXPECT_EQ(content_type_for(c.path), c.type) << c.path;
 }
@@ -127,7 +128,8 @@ TEST(Csp, HashesGoIntoScriptSources) {
       {"default-src 'self'; script-src 'self'; img-src data:",
        "default-src 'self'; script-src 'self' 'sha256-a' 'sha256-b'; img-src data:"},
       {"script-src 'self'", "script-src 'self' 'sha256-a' 'sha256-b'"},
-      {"default-src 'self'; script-src-elem x", "default-src 'self'; script-src-elem x; script-src 'self' 'sha256-a' 'sha256-b'"},
+      {"default-src 'self'; script-src-elem x",
+       "default-src 'self'; script-src-elem x; script-src 'self' 'sha256-a' 'sha256-b'"},
       {"default-src 'self'", "default-src 'self'; script-src 'self' 'sha256-a' 'sha256-b'"},
   };
   for (const auto& c : cases) EXPECT_EQ(policy_with_script_hashes(c.policy, hashes), c.expected) << c.policy;

@@ -1,0 +1,91 @@
+// JSON key-value files: one shared instance per file path for the whole run,
+// read once when the instance is created, written back a short delay after
+// the last change (or at once on save).
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace ovrix {
+
+// The file format: "{}" when empty, else one member per line indented by two
+// spaces, no line break after the closing brace.
+std::string serialize_store(const nlohmann::json& members);
+// The members of a JSON object text; an empty object for anything else.
+nlohmann::json parse_store(const std::string& text);
+
+// Writes `text` to `path` through a temporary file in the same directory,
+// flushed to disk and renamed over the old file; creates missing directories.
+Result<void> write_file_atomically(const std::string& path, const std::string& text);
+
+// The user's data directory + identifier: $XDG_DATA_HOME when set and
+// absolute, else $HOME/.local/share. An error when neither gives a path.
+Result<std::string> app_data_dir(const std::string& identifier);
+// The same for configuration: $XDG_CONFIG_HOME, else $HOME/.config.
+Result<std::string> app_config_dir(const std::string& identifier);
+
+class KvStore {
+ public:
+  // Reads the file once; a missing, unreadable or malformed file gives an empty store.
+  KvStore(std::string path, std::chrono::milliseconds autosave_delay);
+  ~KvStore();
+  KvStore(const KvStore&) = delete;
+  KvStore& operator=(const KvStore&) = delete;
+
+  const std::string& path() const { return path_; }
+
+  std::optional<nlohmann::json> get(const std::string& key) const;
+  void set(const std::string& key, nlohmann::json value);
+  bool has(const std::string& key) const;
+  bool remove(const std::string& key);
+  void clear();
+  void reset();  // no defaults: the same as clear
+  std::vector<std::string> keys() const;
+  std::vector<nlohmann::json> values() const;
+  nlohmann::json entries() const;  // [[key, value], …]
+  size_t length() const;
+  Result<void> reload();  // reads the file again, replacing the members
+  Result<void> save();    // writes at once
+
+  // The number of writes so far (for tests of the delayed write).
+  int writes() const;
+
+ private:
+  void schedule();
+  void autosave_loop();
+
+  const std::string path_;
+  const std::chrono::milliseconds delay_;
+  mutable std::mutex mutex_;
+  nlohmann::json members_ = nlohmann::json::object();
+  std::condition_variable changed_;
+  std::optional<std::chrono::steady_clock::time_point> due_;
+  bool stopping_ = false;
+  int writes_ = 0;
+  std::mutex write_mutex_;
+  std::thread autosave_;
+};
+
+// The shared instances, one per path. Registered once in the state registry.
+class KvStores {
+ public:
+  static constexpr std::chrono::milliseconds kAutosaveDelay{100};
+  std::shared_ptr<KvStore> open(const std::string& path);
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<KvStore>> stores_;
+};
+
+}  // namespace ovrix
