@@ -119,6 +119,7 @@ function loadData(state, seed) {
 
   state.conversations = convInputs.map((c) => makeConversation(c, now, state.channels))
   const byId = new Map(state.conversations.map((c) => [c.id, c]))
+  const inputs = new Map(convInputs.map((c) => [Number(c.id), c]))
   let nextId = 1
   state.messages = []
   for (const m of msgInputs) {
@@ -133,7 +134,7 @@ function loadData(state, seed) {
   for (const m of state.messages) {
     const c = byId.get(m.conversation_id)
     if (!c) continue
-    const given = convInputs.find((x) => Number(x.id) === c.id)
+    const given = inputs.get(c.id)
     if (!m.private && !given?.last_message_preview) c.last_message_preview = m.content
     if (!given?.last_activity_at) c.last_activity_at = m.created_at
     if (m.content_type === 3 && given?.has_leave_message === undefined) c.has_leave_message = true
