@@ -59,16 +59,6 @@ void MenuItem::set_checked(bool checked) {
   });
 }
 
-std::string MenuItem::text() const {
-  if (kind_ == Kind::Separator) return {};
-  const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(widget_));
-  return label ? label : "";
-}
-
-bool MenuItem::checked() const {
-  return kind_ == Kind::Check && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widget_));
-}
-
 Result<std::shared_ptr<Menu>> Menu::create(const App& app, std::vector<std::shared_ptr<MenuItem>> items) {
   for (const auto& item : items) {
     if (!item) return Error{"menu item missing"};

@@ -37,11 +37,6 @@ class MenuItem {
   // Sets the mark without reporting a choice.
   void set_checked(bool checked);
 
-  // GUI thread.
-  std::string text() const;
-  bool checked() const;
-  GtkWidget* widget() const { return widget_; }
-
  private:
   friend class Menu;
   MenuItem(Kind kind, std::string id, GtkWidget* widget);
@@ -67,7 +62,6 @@ class Menu {
   // GUI thread. The handler that hears this menu's choices after the global one.
   void set_handler(Handler handler) { handler_ = std::move(handler); }
   GtkMenu* gtk_menu() const { return menu_; }
-  const std::vector<std::shared_ptr<MenuItem>>& items() const { return items_; }
 
  private:
   Menu(App app, GtkMenu* menu, std::vector<std::shared_ptr<MenuItem>> items)

@@ -14,7 +14,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 
@@ -55,8 +54,6 @@ class TrayIcon : public std::enable_shared_from_this<TrayIcon> {
   const std::string& id() const { return id_; }
   // Any thread; carried to the GUI thread. A failure keeps the previous image.
   void set_image(Image image);
-  // The directory the images are written to.
-  const std::string& icon_dir() const { return icon_dir_; }
 
  private:
   TrayIcon(std::string id, std::string icon_dir) : id_(std::move(id)), icon_dir_(std::move(icon_dir)) {}
