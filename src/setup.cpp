@@ -1,5 +1,7 @@
 #include "src/setup.h"
 
+#include "src/tray.h"
+
 namespace ovrix {
 
 void register_services(ShellBuilder& builder) {
@@ -22,12 +24,13 @@ void register_services(ShellBuilder& builder) {
 }
 
 Result<void> setup_app(App& app) {
-  // 1-3. tray menu, tray icon "main-tray", TrayState; listen "app:unread",
-  //      "app:availability", "app:lang"
+  // 1-2. tray menu, tray icon "main-tray", TrayState
+  if (auto tray = create_tray(app); !tray) return tray;
+  // 3. listen "app:unread", "app:availability", "app:lang"
+  if (auto listening = listen_tray_events(app); !listening) return listening;
   // 4-6. empty pending_update slot; listen "app:restart-update",
   //      "app:check-update"; start the update thread
   // 7-8. register_shortcut without an accelerator; listen "app:shortcut"
-  (void)app;
   return Ok();
 }
 

@@ -1,0 +1,76 @@
+// The tray service: one icon in the desktop's status area, shown through the
+// application-indicator library (StatusNotifierItem on the session bus, with
+// the menu exported over com.canonical.dbusmenu).
+//
+// The library takes icons by name from a directory, so every image is written
+// once as a PNG into a private directory ($XDG_RUNTIME_DIR/<identifier>-tray,
+// or a fresh 0700 directory under the temp directory when there is no usable
+// runtime directory) under a name derived from its pixels.
+//
+// The indicator's item has no Activate method: hosts show the menu on a left
+// click and report no clicks, so the click handler is never called by this
+// backend; menu choices always work.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/app.h"
+#include "platform/app_indicator.h"
+#include "platform/image.h"
+#include "platform/menu.h"
+#include "platform/result.h"
+
+namespace ovrix {
+
+// A pointer event on the icon, for hosts that report them.
+struct TrayEvent {
+  enum class Kind { Click, DoubleClick, Enter, Move, Leave };
+  enum class Button { Left, Right, Middle };
+  enum class ButtonState { Up, Down };
+  Kind kind = Kind::Click;
+  Button button = Button::Left;
+  ButtonState state = ButtonState::Up;
+};
+
+class TrayIcon : public std::enable_shared_from_this<TrayIcon> {
+ public:
+  struct Options {
+    std::string id;
+    std::shared_ptr<Menu> menu;
+    Menu::Handler on_menu_event;                     // after the global menu handler
+    std::function<void(const TrayEvent&)> on_click;  // see above
+    Image icon;
+  };
+
+  // GUI thread. Loads the indicator library (a fatal error when none loads).
+  static Result<std::shared_ptr<TrayIcon>> create(const App& app, Options options);
+  ~TrayIcon();
+  TrayIcon(const TrayIcon&) = delete;
+  TrayIcon& operator=(const TrayIcon&) = delete;
+
+  const std::string& id() const { return id_; }
+  // Any thread; carried to the GUI thread. A failure keeps the previous image.
+  void set_image(Image image);
+
+ private:
+  TrayIcon(std::string id, std::string icon_dir) : id_(std::move(id)), icon_dir_(std::move(icon_dir)) {}
+  // GUI thread: writes the image's file once and gives its icon name.
+  Result<std::string> icon_name_for(const Image& image);
+
+  const std::string id_;
+  const std::string icon_dir_;
+  std::shared_ptr<Menu> menu_;
+  std::function<void(const TrayEvent&)> on_click_;
+  AppIndicatorInstance* indicator_ = nullptr;  // owned reference
+  std::set<std::string> written_;              // GUI thread
+};
+
+// The private directory for tray images: $XDG_RUNTIME_DIR/<name> when that
+// runtime directory is absolute, ours and closed to others; else a new
+// directory with mode 0700 under the temp directory.
+Result<std::string> private_icon_dir(const std::string& name);
+
+}  // namespace ovrix

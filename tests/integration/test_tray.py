@@ -1,0 +1,193 @@
+"""The tray on the real shell, as a status-area host sees it: a fake
+StatusNotifierWatcher on the private session bus receives the item, and the
+test reads and clicks its menu over com.canonical.dbusmenu.
+
+The console's own bridge to the tray is not part of this build, so page events
+are emitted through the test-only hook of `ovrix-desktop-test-hooks` (the
+product's main with tests/integration/emit_hook.cpp added); everything else is
+the product's code. The shell's events to the page are recorded by a
+__deliver wrapper installed from the test."""
+import http.server
+import json
+import os
+import stat
+import subprocess
+import threading
+import unittest
+
+import gi
+
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf  # noqa: E402
+
+import harness  # noqa: E402
+import sni  # noqa: E402
+
+TEST_BIN = os.path.join(harness.BUILD_DIR, "ovrix-desktop-test-hooks")
+LOGIN_KEYS = ["token", "role", "user_name", "user_id", "tenant_name", "work_lang"]
+ZH_CN = ["显示主窗口", "在线", "忙碌", "离线", "退出"]
+EN = ["Show window", "Online", "Busy", "Offline", "Quit"]
+
+
+def pixels(path):
+    pb = GdkPixbuf.Pixbuf.new_from_file(path)
+    if not pb.get_has_alpha():
+        pb = pb.add_alpha(False, 0, 0, 0)
+    return pb.get_width(), pb.get_height(), bytes(pb.get_pixels())
+
+
+def badge(index):
+    return pixels(os.path.join(harness.SOURCE_DIR, "icons", "tray-%d.png" % index))
+
+
+class Reports(http.server.BaseHTTPRequestHandler):
+    """Collects what the instrumented page posts while it logs out."""
+    received = []
+
+    def do_POST(self):  # noqa: N802
+        body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        Reports.received.append(json.loads(body))
+        self.send_response(204)
+        self.send_header("Access-Control-Allow-Origin", "*")
+        self.end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+class TrayTest(unittest.TestCase):
+    def setUp(self):
+        self.home = harness.Home()
+        runtime = os.path.join(self.home.root, "run")
+        os.makedirs(runtime, mode=0o700)
+        self.home.env["XDG_RUNTIME_DIR"] = runtime
+        # Runs the shell as a child so that its exit status can be read.
+        self.status_file = os.path.join(self.home.root, "exit-status")
+        wrapper = os.path.join(self.home.root, "shell")
+        with open(wrapper, "w") as f:
+            f.write('#!/bin/sh\n"%s" "$@"\necho $? > "%s"\n' % (TEST_BIN, self.status_file))
+        os.chmod(wrapper, 0o755)
+
+        Reports.received = []
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Reports)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+        self.watcher = sni.FakeWatcher()
+        self.driver = harness.WebDriver(self.home, binary=wrapper)
+
+    def tearDown(self):
+        self.driver.quit()
+        out = subprocess.run(["pgrep", "-f", "^" + TEST_BIN + "( |$)"], capture_output=True, text=True).stdout
+        for pid in out.split():
+            harness.terminate(int(pid))
+        self.watcher.stop()
+        self.server.shutdown()
+        self.home.cleanup()
+
+    def emit(self, event, payload):
+        self.driver.execute("window.webkit.messageHandlers.ovrixTestEmit.postMessage(JSON.stringify("
+                            "{event: arguments[0], payload: arguments[1]}))", event, payload)
+
+    def labels(self, item):
+        return [e.get("label") for e in item.menu() if e.get("type") != "separator"]
+
+    def marks(self, item):
+        return [e.get("toggle-state", 0) for e in item.menu()[2:5]]
+
+    def test_tray_menu_badge_availability_and_quit(self):
+        d = self.driver
+        item = sni.StatusItem(*self.watcher.wait_for_item())
+        self.assertEqual(item.prop("Id"), "main-tray")
+        self.assertEqual(item.prop("Status"), "Active")
+
+        # Seven entries: open, separator, three check items (online marked), separator, quit.
+        menu = item.menu()
+        self.assertEqual([e.get("type", "standard") for e in menu],
+                         ["standard", "separator", "standard", "standard", "standard", "separator", "standard"])
+        self.assertEqual([e.get("toggle-type", "") for e in menu], ["", "", "checkmark", "checkmark", "checkmark", "", ""])
+        self.assertEqual(self.labels(item), ZH_CN)
+        self.assertEqual(self.marks(item), [1, 0, 0])
+        self.assertTrue(all(e.get("enabled", True) and e.get("visible", True) for e in menu))
+
+        # The plain logo, written into a private directory under the runtime directory.
+        icon = item.icon_file()
+        self.assertEqual(pixels(icon), badge(0))
+        icon_dir = os.path.dirname(icon)
+        self.assertEqual(os.path.dirname(icon_dir), self.home.env["XDG_RUNTIME_DIR"])
+        self.assertEqual(stat.S_IMODE(os.stat(icon_dir).st_mode), 0o700)
+
+        d.wait_for("document.readyState === 'complete' && location.href.startsWith('ovrix://localhost/')")
+        d.execute("""
+            const shell = window.__OVRIX_SHELL__ || (window.__OVRIX_SHELL__ = {});
+            const previous = shell.__deliver;
+            window.__heard = [];
+            shell.__deliver = function (name, payload) {
+              if (name.startsWith('tray:')) window.__heard.push([name, payload]);
+              if (previous) return previous.apply(this, arguments);
+            };""")
+
+        # The labels follow the console's language.
+        self.emit("app:lang", "en")
+        harness.wait_until(lambda: self.labels(item) == EN, what="English labels")
+        self.emit("app:lang", "zh-tw")  # codes compare exactly: simplified Chinese
+        harness.wait_until(lambda: self.labels(item) == ZH_CN, what="simplified-Chinese labels")
+        self.emit("app:lang", "en")
+        harness.wait_until(lambda: self.labels(item) == EN, what="English labels again")
+
+        # The tray keeps working while the window is out of sight ...
+        window = harness.wait_until(lambda: harness.visible_window("ov-rix"), what="mapped window")
+        harness.xdotool("windowunmap", window)
+        harness.wait_until(lambda: not harness.visible_window("ov-rix"), what="unmapped window")
+
+        # Twelve unread conversations: the "9+" badge.
+        self.emit("app:unread", 12)
+        harness.wait_until(lambda: pixels(item.icon_file()) == badge(10), what="the 9+ badge")
+        self.emit("app:unread", 3)
+        harness.wait_until(lambda: pixels(item.icon_file()) == badge(3), what="the badge 3")
+
+        # ... and "open" brings it back.
+        item.click(item.menu()[0]["id"])
+        harness.wait_until(lambda: harness.visible_window("ov-rix"), what="the window shown again")
+
+        # A number without an item of its own clears every mark.
+        self.emit("app:availability", 7)
+        harness.wait_until(lambda: self.marks(item) == [0, 0, 0], what="no mark")
+
+        # Choosing "busy" tells the page and leaves exactly one mark; choosing
+        # it again (the item first clears its own mark) keeps it.
+        for heard in (1, 2):
+            item.click(item.menu()[3]["id"])
+            got = d.wait_for("window.__heard.length >= %d && window.__heard" % heard, what="tray:set-availability")
+            self.assertEqual(got, [["tray:set-availability", "1"]] * heard)
+            harness.wait_until(lambda: self.marks(item) == [0, 1, 0], what="the mark on busy")
+
+        # Quit: the page loses its login keys, then the process ends with status 0.
+        url = "http://127.0.0.1:%d/" % self.server.server_address[1]
+        d.execute("""
+            const [url, keys] = arguments;
+            for (const k of keys) localStorage.setItem(k, 'x');
+            localStorage.setItem('server_addr', 'https://example.test');
+            localStorage.setItem('lang', 'en');
+            // Each removal reports the key and what is left, before the next one runs.
+            const remove = Storage.prototype.removeItem;
+            Storage.prototype.removeItem = function (key) {
+              remove.call(this, key);
+              const left = {};
+              for (let i = 0; i < this.length; i++) left[this.key(i)] = this.getItem(this.key(i));
+              try {
+                const xhr = new XMLHttpRequest();
+                xhr.open('POST', url, false);
+                xhr.send(JSON.stringify({removed: key, left}));
+              } catch (e) {}
+            };""", url, LOGIN_KEYS)
+        self.assertEqual(d.execute("return localStorage.length"), len(LOGIN_KEYS) + 2)
+        item.click(item.menu()[6]["id"], timeout=None)
+        harness.wait_until(lambda: os.path.exists(self.status_file) and open(self.status_file).read().strip(),
+                           what="the shell's exit")
+        self.assertEqual(open(self.status_file).read().strip(), "0")
+        self.assertEqual([r["removed"] for r in Reports.received], LOGIN_KEYS)
+        self.assertEqual(Reports.received[-1]["left"], {"server_addr": "https://example.test", "lang": "en"})
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+#include "platform/app_indicator.h"
+#include "platform/image.h"
+#include "platform/tray.h"
+#include "src/payload.h"
+#include "src/tray.h"
+
+std::span<const std::span<const uint8_t>> tray_badge_pngs();
+
+namespace ovrix {
+namespace {
+
+const TrayLabels kZhCn{"显示主窗口", "在线", "忙碌", "离线", "退出"};
+const TrayLabels kZhTw{"顯示主視窗", "線上", "忙碌", "離線", "結束"};
+const TrayLabels kEn{"Show window", "Online", "Busy", "Offline", "Quit"};
+const TrayLabels kJa{"ウィンドウを表示", "オンライン", "取り込み中", "オフライン", "終了"};
+
+TEST(TrayLabels, RowByCode) {
+  struct Case {
+    const char* code;
+    const TrayLabels& row;
+  } cases[] = {
+      {"zh-TW", kZhTw}, {"en", kEn},      {"ja", kJa},     {"zh-CN", kZhCn}, {"EN", kZhCn},
+      {"pt", kZhCn},    {"zh-tw", kZhCn}, {" ja ", kZhCn}, {"", kZhCn},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tray_labels(c.code), c.row) << '[' << c.code << ']';
+}
+
+TEST(TrayLabels, EveryLanguageHasItsOwnRow) {
+  const char* codes[] = {"zh-TW", "en", "ar", "es", "ja", "ko", "ru", "fr", "de"};
+  for (const char* code : codes) EXPECT_NE(tray_labels(code).open, kZhCn.open) << code;
+  EXPECT_EQ(tray_labels("ko").busy, "다른 용무 중");
+  EXPECT_EQ(tray_labels("de").offline, "Offline");
+}
+
+TEST(TrayLabels, FromLangPayload) {
+  // "app:lang" strips white space, then quotes; the code then compares exactly.
+  EXPECT_EQ(tray_labels(read_text_payload(" \"ja\" ")), kJa);
+  EXPECT_EQ(tray_labels(read_text_payload("\"\"en\"\"")), kEn);
+  EXPECT_EQ(tray_labels(read_text_payload("\" ja \"")), kZhCn);
+  EXPECT_EQ(tray_labels(read_text_payload("\"zh-tw\"")), kZhCn);
+}
+
+TEST(TrayImage, IndexByCount) {
+  struct Case {
+    uint64_t count;
+    size_t index;
+  } cases[] = {{0, 0}, {1, 1}, {9, 9}, {10, 10}, {250, 10}, {std::numeric_limits<uint64_t>::max(), 10}};
+  for (const auto& c : cases) EXPECT_EQ(tray_image_index(c.count), c.index) << c.count;
+}
+
+TEST(TrayImage, EveryBadgeDecodesOpaqueAndDistinct) {
+  ASSERT_EQ(tray_badge_pngs().size(), 11u);
+  std::vector<Image> images;
+  for (uint64_t count = 0; count <= 10; ++count) {
+    Image image = tray_icon_image(count);
+    ASSERT_EQ(image.width, 128);
+    ASSERT_EQ(image.height, 128);
+    ASSERT_EQ(image.rgba.size(), 128u * 128u * 4u);
+    for (size_t i = 3; i < image.rgba.size(); i += 4) ASSERT_EQ(image.rgba[i], 255) << "count " << count;
+    for (const auto& earlier : images) EXPECT_NE(image, earlier) << "count " << count;
+    images.push_back(std::move(image));
+  }
+  EXPECT_EQ(tray_icon_image(250), images[10]);
+}
+
+TEST(TrayMenuIds, AvailabilityChoice) {
+  struct Case {
+    const char* id;
+    std::optional<int32_t> n;
+  } cases[] = {
+      {"avail-0", 0},
+      {"avail-1", 1},
+      {"avail-2", 2},
+      {"avail-avail-2", 2},
+      {"avail-avail-avail-7", 7},
+      {"avail-", 0},
+      {"avail-avail-", 0},
+      {"avail-+1", 1},
+      {"avail--1", -1},
+      {"avail-x", 0},
+      {"avail-1x", 0},
+      {"avail- 1", 0},
+      {"avail-+-1", 0},
+      {"avail-2147483647", 2147483647},
+      {"avail--2147483648", std::numeric_limits<int32_t>::min()},
+      {"avail-2147483648", 0},  // overflow
+      {"avail-99999999999999999999", 0},
+      {"avail", std::nullopt},
+      {"Avail-1", std::nullopt},
+      {"open", std::nullopt},
+      {"quit", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(availability_choice(c.id), c.n) << '[' << c.id << ']';
+}
+
+TEST(TrayClick, OnlyLeftReleaseRaisesWindow) {
+  using K = TrayEvent::Kind;
+  using B = TrayEvent::Button;
+  using S = TrayEvent::ButtonState;
+  struct Case {
+    TrayEvent event;
+    bool raises;
+  } cases[] = {
+      {{K::Click, B::Left, S::Up}, true},        {{K::Click, B::Left, S::Down}, false},
+      {{K::Click, B::Right, S::Up}, false},      {{K::Click, B::Middle, S::Up}, false},
+      {{K::DoubleClick, B::Left, S::Up}, false}, {{K::Enter, B::Left, S::Up}, false},
+      {{K::Move, B::Left, S::Up}, false},        {{K::Leave, B::Left, S::Up}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(raises_window(c.event), c.raises);
+}
+
+TEST(TrayQuit, LogoutScriptRemovesTheSixLoginKeys) {
+  EXPECT_EQ(
+      kLogoutScript,
+      "try{['token','role','user_name','user_id','tenant_name','work_lang'].forEach(k=>localStorage.removeItem(k))"
+      "}catch(e){}");
+  EXPECT_EQ(kQuitDelay.count(), 200);
+}
+
+TEST(ImageDecoder, RejectsWhatIsNotAPng) {
+  auto png = tray_badge_pngs()[1];
+  std::vector<uint8_t> corrupt(png.begin(), png.end());
+  corrupt[corrupt.size() / 2] ^= 0xff;  // breaks a chunk's checksum
+  const std::vector<uint8_t> text = {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'};
+  EXPECT_FALSE(decode_png({}).ok());
+  EXPECT_FALSE(decode_png(text).ok());
+  for (size_t cut : {size_t{8}, size_t{40}, png.size() / 2, png.size() - 13, png.size() - 1})
+    EXPECT_FALSE(decode_png(png.first(cut)).ok()) << "cut at " << cut;
+  EXPECT_FALSE(decode_png(corrupt).ok());
+}
+
+TEST(ImageDecoder, EncodeRoundTrip) {
+  Image image = tray_icon_image(10);
+  auto png = encode_png(image);
+  ASSERT_TRUE(png.ok()) << png.error().message;
+  auto back = decode_png(*png);
+  ASSERT_TRUE(back.ok()) << back.error().message;
+  EXPECT_EQ(*back, image);
+  EXPECT_FALSE(encode_png(Image{2, 2, std::vector<uint8_t>(15)}).ok());
+  EXPECT_FALSE(encode_png(Image{}).ok());
+}
+
+TEST(AppIndicatorLoader, TriesTheNamesInOrder) {
+  const char* missing[] = {"libovrix-none-1.so.1", "libovrix-none-2.so"};
+  auto none = load_app_indicator(missing);
+  ASSERT_FALSE(none.ok());
+  EXPECT_NE(none.error().message.find("libovrix-none-1.so.1"), std::string::npos);
+  EXPECT_NE(none.error().message.find("libovrix-none-2.so"), std::string::npos);
+
+  // A library without the indicator's functions is passed over as well.
+  const char* names[] = {"libovrix-none-1.so.1", "libgdk_pixbuf-2.0.so.0", kAppIndicatorLibraries[0]};
+  auto loaded = load_app_indicator(names);
+  ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+  EXPECT_EQ(loaded->library, kAppIndicatorLibraries[0]);
+  EXPECT_NE(loaded->new_with_path, nullptr);
+  EXPECT_NE(loaded->set_icon_full, nullptr);
+}
+
+class IconDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    if (old) saved_ = old;
+    had_ = old != nullptr;
+    root_ = std::filesystem::temp_directory_path() / ("ovrix-icondir-" + std::to_string(getpid()));
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_);
+    runtime_ = root_ / "run";
+    std::filesystem::create_directory(runtime_);
+    chmod(runtime_.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (had_)
+      setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
+    else
+      unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(root_);
+    for (auto& made : made_) std::filesystem::remove_all(made);
+  }
+  static mode_t mode_of(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+  }
+  std::string take(Result<std::string> dir) {
+    EXPECT_TRUE(dir.ok());
+    if (!dir.ok()) return {};
+    if (std::filesystem::path(*dir).parent_path() != runtime_) made_.push_back(*dir);
+    return *dir;
+  }
+
+  std::filesystem::path root_, runtime_;
+  std::vector<std::string> made_;
+  std::string saved_;
+  bool had_ = false;
+};
+
+TEST_F(IconDir, UnderAPrivateRuntimeDirectory) {
+  std::string dir = take(private_icon_dir("app-tray"));
+  EXPECT_EQ(dir, (runtime_ / "app-tray").string());
+  EXPECT_EQ(mode_of(dir), 0700u);
+  // Found again on the next start; a looser mode is closed again.
+  chmod(dir.c_str(), 0755);
+  EXPECT_EQ(take(private_icon_dir("app-tray")), dir);
+  EXPECT_EQ(mode_of(dir), 0700u);
+}
+
+TEST_F(IconDir, ElsewhereWhenTheRuntimeDirectoryIsNotPrivate) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+  } cases[] = {
+      {"open to others", [&] { chmod(runtime_.c_str(), 0755); }},
+      {"relative", [&] { setenv("XDG_RUNTIME_DIR", "run", 1); }},
+      {"unset", [&] { unsetenv("XDG_RUNTIME_DIR"); }},
+      {"missing", [&] { setenv("XDG_RUNTIME_DIR", (root_ / "gone").c_str(), 1); }},
+      {"a link in place of the directory",
+       [&] { std::filesystem::create_directory_symlink(root_, runtime_ / "app-tray"); }},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    c.arrange();
+    std::string dir = take(private_icon_dir("app-tray"));
+    EXPECT_NE(std::filesystem::path(dir).parent_path(), runtime_) << c.what;
+    EXPECT_NE(dir.find("app-tray-"), std::string::npos) << c.what;
+    EXPECT_EQ(mode_of(dir), 0700u) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace ovrix
