@@ -36,7 +36,7 @@ class App {
   CommandRegistry& commands() const;
 
   bool on_gui_thread() const;
-  // Runs fn on the GUI thread later, in posting order.
+  // Runs fn on the GUI thread: at once when called there, else soon, in posting order.
   void post(std::function<void()> fn) const;
   // Runs fn on the GUI thread and waits for it (inline when already there).
   template <class F>
