@@ -14,7 +14,7 @@ const web = join(here, '..', '..')
 /** The built-in default server address of the test build. */
 export const TEST_DEFAULT_SERVER = 'https://support.example.test'
 
-/** The folder of the test build (made by run.mjs, or here when a spec runs alone). */
+/** The folder of the test build (made by run.mjs, or here when one test file runs alone). */
 export function consoleDist() {
   const dir = process.env.OVRIX_E2E_DIST || join(here, '.dist')
   if (!existsSync(join(dir, 'index.html'))) buildConsole(dir)
