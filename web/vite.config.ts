@@ -1,31 +1,48 @@
-import { defineConfig } from 'vite'
+import { fileURLToPath, URL } from 'node:url'
+import { defineConfig, loadEnv } from 'vite'
 import vue from '@vitejs/plugin-vue'
 import Components from 'unplugin-vue-components/vite'
 import { ElementPlusResolver } from 'unplugin-vue-components/resolvers'
 
 // Two builds from one source: `--mode desktop` writes dist-desktop (embedded
 // into the executable), the default mode writes dist (served by any web server).
-export default defineConfig(({ mode }) => ({
-  base: './',
-  plugins: [
-    vue(),
-    Components({
-      dts: false,
-      resolvers: [ElementPlusResolver({ importStyle: 'css' })],
-    }),
-  ],
-  define: {
-    __DESKTOP_BUILD__: JSON.stringify(mode === 'desktop'),
-  },
-  build: {
-    // index.html keeps exactly one module script and one style sheet.
-    modulePreload: false,
-    target: 'es2020',
-    chunkSizeWarningLimit: 1500,
-    reportCompressedSize: false,
-  },
-  test: {
-    environment: 'jsdom',
-    include: ['tests/unit/**/*.test.ts'],
-  },
-}))
+//
+// Build setting: VITE_DEFAULT_SERVER_ADDR, the built-in default server address
+// ("https://…" or "http://…"; empty or unset: no default).
+export default defineConfig(({ mode }) => {
+  const env = loadEnv(mode, process.cwd(), 'VITE_')
+  const addr = (env.VITE_DEFAULT_SERVER_ADDR ?? '').trim()
+  if (addr && !/^https?:\/\/[^/\s]+/.test(addr)) {
+    throw new Error(`VITE_DEFAULT_SERVER_ADDR must be an http:// or https:// address, not "${addr}"`)
+  }
+  return {
+    base: './',
+    resolve: {
+      alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) },
+    },
+    plugins: [
+      vue(),
+      Components({
+        dts: false,
+        // Element Plus components are imported where used, each with its style sheet.
+        resolvers: [ElementPlusResolver({ importStyle: 'css' })],
+      }),
+    ],
+    define: {
+      __DESKTOP_BUILD__: JSON.stringify(mode === 'desktop'),
+    },
+    build: {
+      // index.html keeps exactly one module script and one style sheet.
+      modulePreload: false,
+      target: 'es2020',
+      chunkSizeWarningLimit: 1500,
+      reportCompressedSize: false,
+    },
+    test: {
+      environment: 'jsdom',
+      include: ['tests/unit/**/*.test.ts'],
+      // Element Plus's style imports go through Vite, not Node.
+      server: { deps: { inline: [/element-plus\/es\/components\/[^/]+\/style\//] } },
+    },
+  }
+})

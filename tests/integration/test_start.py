@@ -23,10 +23,16 @@ class StartTest(unittest.TestCase):
         mounted = d.wait_for("!!document.querySelector('#app').__vue_app__", what="console mount")
         self.assertTrue(mounted)
         self.assertTrue(d.url().startswith("ovrix://localhost/"), d.url())
-        self.assertEqual(d.title(), "ov-rix")
         # The module script ran under the policy the shell sent.
         self.assertEqual(d.execute("return document.scripts.length"), 1)
-        self.assertEqual(d.execute("return document.documentElement.getAttribute('lang')"), None)
+        # The console mounts once its language is in force: the page carries the
+        # language and direction, the title follows it, and the language chunk
+        # was loaded on demand under the same policy.
+        lang = d.execute("return document.documentElement.getAttribute('lang')")
+        self.assertIn(lang, ("zh-CN", "zh-TW", "en", "ar", "es", "ja", "ko", "ru", "fr", "de"))
+        self.assertEqual(d.execute("return localStorage.getItem('lang')"), lang)
+        self.assertIn(d.execute("return document.documentElement.getAttribute('dir')"), ("ltr", "rtl"))
+        d.wait_for("document.title.startsWith('ov-rix ')", what="translated title")
         harness.wait_until(lambda: harness.visible_window("ov-rix"), what="mapped window")
 
         pids = harness.shell_pids()

@@ -1,0 +1,7 @@
+// The console's one router: hash history (the route stands after "#"), the
+// table of the desktop shell or of a browser. Screens push paths through it.
+import { createWebHashHistory } from 'vue-router'
+import { isDesktop } from '@/shell/bridge'
+import { createAppRouter } from './create'
+
+export const router = createAppRouter(createWebHashHistory(), isDesktop)

@@ -1,0 +1,135 @@
+// A stand-in for the shell global object: a settings store, an event bus
+// that pages and tests can deliver to, and recorders for the other services.
+import type { OvrixShell, ShellEvent, ShellStore } from '@/shell/types'
+
+export interface FakeShellOptions {
+  /** initial content of "settings.json" */
+  settings?: Record<string, unknown>
+  /** store.load rejects */
+  storeLoadFails?: boolean
+  /** every store get/set/save rejects */
+  storeOpsFail?: boolean
+  /** services left out of the object */
+  without?: (keyof OvrixShell)[]
+  openerFails?: boolean
+  clipboardFails?: boolean
+  saveDialogAnswer?: string | null
+  writeFails?: boolean
+  clearBrowsingDataFails?: boolean
+}
+
+export interface FakeShell {
+  shell: OvrixShell
+  settings: Map<string, unknown>
+  saves: number
+  emitted: { name: string; payload: unknown }[]
+  opened: string[]
+  copied: string[]
+  written: { path: string; bytes: Uint8Array }[]
+  saveDialogs: unknown[]
+  clearedBrowsingData: number
+  /** what the native side does to reach page listeners */
+  deliver(name: string, payload: unknown): void
+  listenerCount(name: string): number
+}
+
+export function makeFakeShell(o: FakeShellOptions = {}): FakeShell {
+  const listeners = new Map<string, ((e: ShellEvent) => void)[]>()
+  const fake: FakeShell = {
+    shell: {},
+    settings: new Map(Object.entries(o.settings ?? {})),
+    saves: 0,
+    emitted: [],
+    opened: [],
+    copied: [],
+    written: [],
+    saveDialogs: [],
+    clearedBrowsingData: 0,
+    deliver(name, payload) {
+      for (const h of listeners.get(name) ?? []) h({ event: name, payload })
+    },
+    listenerCount(name) {
+      return listeners.get(name)?.length ?? 0
+    },
+  }
+  const fail = () => Promise.reject(new Error('store failure'))
+  const store: ShellStore = {
+    get: (k) => (o.storeOpsFail ? fail() : Promise.resolve(fake.settings.get(k))),
+    set: (k, v) => (o.storeOpsFail ? fail() : (fake.settings.set(k, v), Promise.resolve())),
+    has: (k) => Promise.resolve(fake.settings.has(k)),
+    delete: (k) => Promise.resolve(fake.settings.delete(k)),
+    save: () => (o.storeOpsFail ? fail() : (fake.saves++, Promise.resolve())),
+  }
+  const all: OvrixShell = {
+    event: {
+      listen: <T>(name: string, h: (e: ShellEvent<T>) => void) => {
+        const list = listeners.get(name) ?? []
+        list.push(h as (e: ShellEvent) => void)
+        listeners.set(name, list)
+        return Promise.resolve(() => {})
+      },
+      emit: (name: string, payload?: unknown) => {
+        fake.emitted.push({ name, payload })
+        fake.deliver(name, payload ?? null)
+        return Promise.resolve()
+      },
+    },
+    store: {
+      load: (name: string) =>
+        o.storeLoadFails || name !== 'settings.json' ? Promise.reject(new Error('no store')) : Promise.resolve(store),
+    },
+    opener: {
+      openUrl: (url: string) => {
+        if (o.openerFails || !/^https?:\/\//.test(url)) return Promise.reject(new Error('not allowed: ' + url))
+        fake.opened.push(url)
+        return Promise.resolve()
+      },
+    },
+    clipboard: {
+      writeText: (t: string) => {
+        if (o.clipboardFails) return Promise.reject(new Error('clipboard'))
+        fake.copied.push(t)
+        return Promise.resolve()
+      },
+    },
+    dialog: {
+      save: (opts) => {
+        fake.saveDialogs.push(opts)
+        return Promise.resolve(o.saveDialogAnswer === undefined ? '/home/u/Downloads/x.csv' : o.saveDialogAnswer)
+      },
+    },
+    fs: {
+      writeFile: (path: string, data: Uint8Array | ArrayBuffer) => {
+        if (o.writeFails) return Promise.reject(new Error('forbidden path: ' + path))
+        fake.written.push({ path, bytes: new Uint8Array(data) })
+        return Promise.resolve()
+      },
+    },
+    webview: {
+      clearAllBrowsingData: () => {
+        fake.clearedBrowsingData++
+        return o.clearBrowsingDataFails
+          ? Promise.reject(new Error('not allowed: webview.clear_all_browsing_data'))
+          : Promise.resolve()
+      },
+    },
+  }
+  for (const k of o.without ?? []) delete (all as Record<string, unknown>)[k]
+  fake.shell = all
+  return fake
+}
+
+/** Loads a fresh copy of a console module with (or without) the fake shell in place. */
+export async function freshImport<T>(path: string, shell?: OvrixShell): Promise<T> {
+  const { vi } = await import('vitest')
+  if (shell) window.__OVRIX_SHELL__ = shell
+  else delete window.__OVRIX_SHELL__
+  vi.resetModules()
+  return (await import(/* @vite-ignore */ path)) as T
+}
+
+/** Lets pending promise callbacks run. */
+export async function settle(rounds = 10): Promise<void> {
+  for (let i = 0; i < rounds; i++) await Promise.resolve()
+  await new Promise((r) => setTimeout(r, 0))
+}
