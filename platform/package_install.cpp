@@ -175,12 +175,14 @@ bool is_rpm_package(std::span<const uint8_t> bytes) { return starts_with(bytes, 
 bool is_elf_executable(std::span<const uint8_t> bytes) { return starts_with(bytes, "\x7F" "ELF"); }
 
 Result<std::string> write_private_temp_file(std::span<const uint8_t> bytes, const std::string& suffix) {
-  GErrorOut error;
-  char* name = nullptr;
-  // g_file_open_tmp creates the file exclusively with mode 0600.
-  int fd = g_file_open_tmp(("ovrix-update-XXXXXX" + suffix).c_str(), &name, error.out());
-  if (fd < 0) return Error{"install: " + error.message()};
-  GCharPtr path(name);
+  // $TMPDIR as it is now (absolute), else /tmp; the file is created
+  // exclusively under a fresh name, readable by its owner only.
+  const char* tmpdir = g_getenv("TMPDIR");
+  std::string dir = tmpdir && g_path_is_absolute(tmpdir) ? tmpdir : "/tmp";
+  std::string name = dir + "/ovrix-update-XXXXXX" + suffix;
+  int fd = g_mkstemp_full(name.data(), O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return Error{std::string("install: ") + std::strerror(errno)};
+  GCharPtr path(g_strdup(name.c_str()));
   bool ok = true;
   for (size_t done = 0; ok && done < bytes.size();) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
