@@ -17,9 +17,9 @@ struct HttpResponse {
 
 struct HttpRequest {
   std::string url;
-  std::string accept;             // the Accept header
-  std::string protocols;          // schemes allowed, also for redirects: "https" or "http,https"
-  std::string user_agent;         // empty: none
+  std::string accept;      // the Accept header
+  std::string protocols;   // schemes allowed, also for redirects: "https" or "http,https"
+  std::string user_agent;  // empty: none
 };
 
 // The whole body is read into memory. An error for a transport failure

@@ -34,8 +34,7 @@ Result<MinisignPublicKey> parse_minisign_public_key(std::string_view base64);
 // Base64 of the four-line signature file.
 Result<MinisignSignature> parse_minisign_signature(std::string_view base64);
 
-Result<void> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& sig,
-                             std::span<const uint8_t> data);
+Result<void> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& sig, std::span<const uint8_t> data);
 // Parses both and verifies `data`.
 Result<void> verify_minisign(std::string_view public_key_base64, std::string_view signature_base64,
                              std::span<const uint8_t> data);

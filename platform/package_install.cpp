@@ -57,8 +57,8 @@ Outcome run(const std::vector<std::string>& args, const std::string* input, Secr
   flags |= output ? G_SUBPROCESS_FLAGS_STDOUT_PIPE : G_SUBPROCESS_FLAGS_STDOUT_SILENCE;
   if (input) flags |= G_SUBPROCESS_FLAGS_STDIN_PIPE;
   GErrorOut error;
-  auto proc = GObjectPtr<GSubprocess>::adopt(
-      g_subprocess_newv(argv.data(), static_cast<GSubprocessFlags>(flags), error.out()));
+  auto proc =
+      GObjectPtr<GSubprocess>::adopt(g_subprocess_newv(argv.data(), static_cast<GSubprocessFlags>(flags), error.out()));
   Outcome outcome;
   if (!proc) return outcome;
   outcome.spawned = true;
@@ -172,7 +172,11 @@ bool is_debian_package(std::span<const uint8_t> bytes) {
 
 bool is_rpm_package(std::span<const uint8_t> bytes) { return starts_with(bytes, "\xED\xAB\xEE\xDB"); }
 
-bool is_elf_executable(std::span<const uint8_t> bytes) { return starts_with(bytes, "\x7F" "ELF"); }
+bool is_elf_executable(std::span<const uint8_t> bytes) {
+  return starts_with(bytes,
+                     "\x7F"
+                     "ELF");
+}
 
 Result<std::string> write_private_temp_file(std::span<const uint8_t> bytes, const std::string& suffix) {
   // $TMPDIR as it is now (absolute), else /tmp; the file is created
@@ -209,7 +213,8 @@ Result<void> install_package(PackageKind kind, std::span<const uint8_t> bytes) {
     if (!is_elf_executable(bytes)) return Error{"install: the update is not an AppImage"};
     return replace_appimage(bytes);
   }
-  if (kind == PackageKind::Deb && !is_debian_package(bytes)) return Error{"install: the update is not a Debian package"};
+  if (kind == PackageKind::Deb && !is_debian_package(bytes))
+    return Error{"install: the update is not a Debian package"};
   if (kind == PackageKind::Rpm && !is_rpm_package(bytes)) return Error{"install: the update is not an RPM package"};
   auto file = write_private_temp_file(bytes, kind == PackageKind::Rpm ? ".rpm" : ".deb");
   if (!file) return file.error();

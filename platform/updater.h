@@ -24,7 +24,7 @@ struct UpdaterConfig {
   std::string pubkey;           // Base64 of the minisign public-key file
   std::string current_version;  // the running version
   std::string target = "linux";
-  std::string arch;             // the processor of the build ("x86_64")
+  std::string arch;  // the processor of the build ("x86_64")
   PackageKind kind = PackageKind::Deb;
 
   // The package keys looked up in a release answer, in order:
@@ -55,6 +55,7 @@ class Updater {
   Result<std::optional<ReleaseInfo>> check() const;
   // The package bytes, verified against the configured key.
   Result<std::vector<uint8_t>> download(const ReleaseInfo& release) const;
+
  private:
   Updater(UpdaterConfig config, std::string url) : config_(std::move(config)), url_(std::move(url)) {}
   UpdaterConfig config_;

@@ -56,8 +56,8 @@ class MinisignTest : public ::testing::Test {
     run(dir_, {"minisign", "-G", "-W", "-p", "a.pub", "-s", "a.key"});
     run(dir_, {"minisign", "-G", "-W", "-p", "b.pub", "-s", "b.key"});
     write_file(dir_ / "package.deb", std::string("!<arch>\ndebian-binary   ") + std::string(4000, 'x') + "\n");
-    run(dir_, {"minisign", "-S", "-s", "a.key", "-m", "package.deb", "-x", "hashed.minisig", "-t",
-               "ovrix-desktop 2.0.0"});
+    run(dir_,
+        {"minisign", "-S", "-s", "a.key", "-m", "package.deb", "-x", "hashed.minisig", "-t", "ovrix-desktop 2.0.0"});
     run(dir_, {"minisign", "-S", "-l", "-s", "a.key", "-m", "package.deb", "-x", "legacy.minisig", "-t",
                "ovrix-desktop 2.0.0"});
     run(dir_, {"minisign", "-S", "-s", "b.key", "-m", "package.deb", "-x", "other.minisig"});

@@ -39,8 +39,8 @@ std::string build_real_deb(const fs::path& dir) {
   fs::create_directories(dir / "pkg/DEBIAN");
   std::ofstream(dir / "pkg/DEBIAN/control") << "Package: ovrix-test\nVersion: 2.0.0\nArchitecture: all\n"
                                                "Maintainer: t <t@example.com>\nDescription: test\n";
-  std::string cmd = "dpkg-deb --build --root-owner-group " + (dir / "pkg").string() + " " +
-                    (dir / "t.deb").string() + " >/dev/null";
+  std::string cmd =
+      "dpkg-deb --build --root-owner-group " + (dir / "pkg").string() + " " + (dir / "t.deb").string() + " >/dev/null";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   return read_file(dir / "t.deb");
 }
@@ -102,8 +102,7 @@ class InstallTest : public ::testing::Test {
   void tool(const std::string& name, const std::string& body) {
     fs::path p = bin_ / name;
     std::ofstream(p) << "#!/bin/sh\nPATH='" << bin_.string() << "':/usr/bin:/bin\nLOG='" << (dir_ / "log").string()
-                     << "'\nDIR='"
-                     << dir_.string() << "'\n"
+                     << "'\nDIR='" << dir_.string() << "'\n"
                      << body << "\n";
     fs::permissions(p, fs::perms::owner_all);
   }
@@ -160,10 +159,10 @@ TEST_F(InstallTest, WithoutPkexecThePasswordGoesToSudoOnStandardInputOnly) {
   ASSERT_EQ(l.size(), 8u) << read_file(dir_ / "log");
   const std::string file = file_in_log(0);
   EXPECT_EQ(l[0], "pkexec dpkg -i " + file);
-  EXPECT_EQ(std::vector<std::string>(l.begin() + 1, l.begin() + 6),
-            (std::vector<std::string>{"zenity-arg --password", "zenity-arg --title",
-                                      "zenity-arg Authentication Required", "zenity-arg --text",
-                                      "zenity-arg Enter your password to install the update:"}));
+  EXPECT_EQ(
+      std::vector<std::string>(l.begin() + 1, l.begin() + 6),
+      (std::vector<std::string>{"zenity-arg --password", "zenity-arg --title", "zenity-arg Authentication Required",
+                                "zenity-arg --text", "zenity-arg Enter your password to install the update:"}));
   EXPECT_EQ(l[6], "sudo -S dpkg -i " + file);
   EXPECT_EQ(l[7], "dpkg -i " + file);
   EXPECT_EQ(read_file(dir_ / "stdin"), "s3cret pass\n");
@@ -179,10 +178,10 @@ TEST_F(InstallTest, KdialogWhenThereIsNoPkexecAndNoZenity) {
   ASSERT_TRUE(install_package(PackageKind::Deb, bytes_of(package_)));
   auto l = log();
   ASSERT_EQ(l.size(), 6u) << read_file(dir_ / "log");
-  EXPECT_EQ(std::vector<std::string>(l.begin(), l.begin() + 4),
-            (std::vector<std::string>{"kdialog-arg --title", "kdialog-arg Authentication Required",
-                                      "kdialog-arg --password",
-                                      "kdialog-arg Enter your password to install the update:"}));
+  EXPECT_EQ(
+      std::vector<std::string>(l.begin(), l.begin() + 4),
+      (std::vector<std::string>{"kdialog-arg --title", "kdialog-arg Authentication Required", "kdialog-arg --password",
+                                "kdialog-arg Enter your password to install the update:"}));
   EXPECT_TRUE(l[4].starts_with("sudo -S dpkg -i "));
   EXPECT_EQ(read_file(dir_ / "stdin"), "pw\n");
 }
@@ -231,7 +230,11 @@ TEST_F(InstallTest, AppImageReplacesItsOwnFile) {
   fs::path image = dir_ / "ov-rix.AppImage";
   std::ofstream(image) << "old";
   g_setenv("APPIMAGE", image.c_str(), TRUE);
-  const std::string elf = std::string("\x7F" "ELF", 4) + std::string(60, 'e');
+  const std::string elf = std::string(
+                              "\x7F"
+                              "ELF",
+                              4) +
+                          std::string(60, 'e');
   ASSERT_TRUE(install_package(PackageKind::AppImage, bytes_of(elf)));
   EXPECT_EQ(read_file(image), elf);
   EXPECT_EQ(fs::status(image).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);

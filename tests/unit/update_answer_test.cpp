@@ -46,9 +46,9 @@ TEST(UpdateEndpoint, TrailingSlashesAreRemovedAndPlaceholdersFilled) {
 
 TEST(UpdateEndpoint, PercentEncodedPlaceholdersAreFilledToo) {
   EndpointValues v{"linux", "x86_64", "1.0.1", "deb"};
-  EXPECT_EQ(fill_endpoint("https://h/%7B%7Btarget%7D%7D/%7b%7barch%7d%7d?v=%7B%7Bcurrent_version%7D%7D&b={{bundle_type}}",
-                          v),
-            "https://h/linux/x86_64?v=1.0.1&b=deb");
+  EXPECT_EQ(
+      fill_endpoint("https://h/%7B%7Btarget%7D%7D/%7b%7barch%7d%7d?v=%7B%7Bcurrent_version%7D%7D&b={{bundle_type}}", v),
+      "https://h/linux/x86_64?v=1.0.1&b=deb");
   EXPECT_EQ(fill_endpoint("https://h/{{target}}{{target}}", v), "https://h/linuxlinux");
   EXPECT_EQ(fill_endpoint("https://h/{{unknown}}", v), "https://h/{{unknown}}");
 }
@@ -89,8 +89,8 @@ TEST(UpdateEndpoint, PackageKeysFollowThePackagingKind) {
 }
 
 TEST(Rfc3339, Dates) {
-  const char* good[] = {"2024-05-01T08:30:00Z",      "2024-05-01t08:30:00z",     "2024-05-01T08:30:00.123456Z",
-                        "2024-05-01T08:30:00+08:00", "2024-05-01T08:30:00-05:30", "2024-02-29T00:00:00Z",
+  const char* good[] = {"2024-05-01T08:30:00Z",      "2024-05-01t08:30:00z",       "2024-05-01T08:30:00.123456Z",
+                        "2024-05-01T08:30:00+08:00", "2024-05-01T08:30:00-05:30",  "2024-02-29T00:00:00Z",
                         "2016-12-31T23:59:60Z",      "2000-02-29T12:00:00.5+00:00"};
   const char* bad[] = {"",
                        "2024-05-01",
@@ -134,8 +134,8 @@ TEST(UpdateAnswer, EdgeCases) {
        R"({"version":"1.2.0","platforms":{"linux-x86_64":{"url":"https://d.example/plain",)" + sig +
            R"(},"linux-x86_64-deb":{"url":"https://d.example/deb",)" + sig + "}}}",
        Outcome::Release, "https://d.example/deb"},
-      {"only linux-x86_64", R"({"version":"1.2.0","platforms":{"linux-x86_64":{"url":"https://d.example/plain",)" +
-                                sig + "}}}",
+      {"only linux-x86_64",
+       R"({"version":"1.2.0","platforms":{"linux-x86_64":{"url":"https://d.example/plain",)" + sig + "}}}",
        Outcome::Release, "https://d.example/plain"},
       {"neither platform key",
        R"({"version":"1.2.0","platforms":{"windows-x86_64":{"url":"https://d.example/w",)" + sig + "}}}",
@@ -164,8 +164,8 @@ TEST(UpdateAnswer, EdgeCases) {
       {"version not semantic", R"({"version":"v1.2.0","url":"https://d.example/p",)" + sig + "}", Outcome::Error},
       {"version not semantic (two parts)", R"({"version":"1.2","url":"https://d.example/p",)" + sig + "}",
        Outcome::Error},
-      {"good pub_date", R"({"version":"1.2.0","pub_date":"2024-05-01T08:30:00+08:00","url":"https://d.example/p",)" +
-                            sig + "}",
+      {"good pub_date",
+       R"({"version":"1.2.0","pub_date":"2024-05-01T08:30:00+08:00","url":"https://d.example/p",)" + sig + "}",
        Outcome::Release, "https://d.example/p"},
       {"bad pub_date", R"({"version":"1.2.0","pub_date":"May 1st","url":"https://d.example/p",)" + sig + "}",
        Outcome::Error},

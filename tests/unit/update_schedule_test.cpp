@@ -36,7 +36,8 @@ TEST(UpdateSchedule, FirstCheckAfter30sThenEverySixHoursAfterTheLastEnded) {
   };
   EXPECT_THROW(run_update_schedule(schedule, check), StopLoop);
   EXPECT_EQ(sleeps, (std::vector<seconds>{seconds(30), seconds(21600), seconds(21600), seconds(21600)}));
-  EXPECT_EQ(starts, (std::vector<seconds>{seconds(30), seconds(30 + 100 + 21600), seconds(30 + 100 + 21600 + 200 + 21600)}));
+  EXPECT_EQ(starts,
+            (std::vector<seconds>{seconds(30), seconds(30 + 100 + 21600), seconds(30 + 100 + 21600 + 200 + 21600)}));
 }
 
 TEST(UpdateSchedule, NoCheckBeforeTheFirstDelay) {
