@@ -397,18 +397,19 @@ class UpdateTest(unittest.TestCase):
         a, b = self.keys.packages["2.0.0"], self.keys.packages["3.0.0"]
         path_a, answer_a = self.server.release("2.0.0", a, self.keys.sign(a))
         path_b, answer_b = self.server.release("3.0.0", b, self.keys.sign(b))
-        # The first answer's download is held until the second one was served,
-        # so the check that asked first downloads last.
+        # The first answer's download is held until the second release has
+        # been offered, so the check that asked first downloads last.
         self.server.answers = [(200, answer_a), (200, answer_b)]
-        self.server.served[path_b] = threading.Event()
-        self.server.hold[path_a] = self.server.served[path_b]
+        release_a = self.server.hold[path_a] = threading.Event()
         h = self.host()
         self.record_tools(h)
         with open(os.path.join(h.record, "replacement"), "w") as f:
             f.write('#!/bin/sh\necho "replaced-and-started $*"\n')
         h.check()
         h.check()
-        h.wait_line(lambda l: " update:ready " in l, count=2, what="two offers")
+        h.wait_line(lambda l: " update:ready " in l, what="the offer of 3.0.0")
+        release_a.set()
+        h.wait_line(lambda l: " update:ready " in l, count=2, what="the offer of 2.0.0")
         self.assertEqual([json.loads(p)["version"] for _, _, p in h.events("update:ready")], ["3.0.0", "2.0.0"])
 
         # Accepting twice quickly: the first takes the package, the second finds nothing.

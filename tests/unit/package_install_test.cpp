@@ -2,6 +2,7 @@
 // zenity, kdialog and sudo on PATH that record what they were given.
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -80,6 +81,9 @@ TEST(PackageCheck, KindNames) {
 class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // As in the program (main ignores it): a tool that exits without reading
+    // the password must not end the process.
+    signal(SIGPIPE, SIG_IGN);
     dir_ = make_temp_dir();
     bin_ = dir_ / "bin";
     tmp_ = dir_ / "tmp";
