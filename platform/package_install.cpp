@@ -71,6 +71,9 @@ Outcome run(const std::vector<std::string>& args, const std::string* input, Secr
   if (stdout_bytes) {
     gsize size = 0;
     auto* data = static_cast<char*>(g_bytes_unref_to_data(stdout_bytes, &size));
+    // Room for the line break added later, so the text never moves (a
+    // moved buffer would leave an unwiped copy behind).
+    output->text().reserve(size + 1);
     output->text().assign(data, size);
     sodium_memzero(data, size);
     g_free(data);

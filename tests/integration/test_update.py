@@ -337,10 +337,10 @@ class UpdateTest(unittest.TestCase):
         self.assertEqual(h.events("update:ready"), [])
         self.assertEqual(self.server.downloads(), [])
 
-    def test_http_and_missing_addresses_make_no_request(self):
+    def test_http_empty_and_unusable_addresses_make_no_request(self):
         plain = ReleaseServer(self.keys, tls=False)
         try:
-            for addr in (plain.base + "/", "", "///"):
+            for addr in (plain.base + "/", "", "///", 42):
                 h = self.host(server_addr=addr, args=["--first-check=0"])
                 h.check()
                 h.wait_line(lambda l: " update:none " in l, what="update:none for %r" % addr)
