@@ -213,6 +213,16 @@ void restart_process() {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The executable's path, not /proc/self/exe: after an update has replaced
+  // the file, the link still names the old, deleted one.
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n > 0) {
+    std::string exe(path, static_cast<size_t>(n));
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (exe.size() > kDeleted.size() && exe.ends_with(kDeleted)) exe.resize(exe.size() - kDeleted.size());
+    execv(exe.c_str(), argv.data());
+  }
   execv("/proc/self/exe", argv.data());
 }
 

@@ -1,0 +1,33 @@
+# The Debian package "ovrix-desktop": the executable, its desktop entry and
+# its icons in the hicolor theme. `cpack` in the build directory writes
+# ovrix-desktop_<version>_<arch>.deb.
+
+install(TARGETS ovrix-desktop RUNTIME DESTINATION bin)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/ovrix-desktop.desktop DESTINATION share/applications)
+foreach(pair "32x32.png;32x32" "128x128.png;128x128" "128x128@2x.png;256x256")
+  list(GET pair 0 file)
+  list(GET pair 1 size)
+  install(FILES ${CMAKE_SOURCE_DIR}/icons/${file} DESTINATION share/icons/hicolor/${size}/apps
+          RENAME ovrix-desktop.png)
+endforeach()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ovrix-desktop)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "quelt.cn")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ov-rix agent desktop")
+set(CPACK_PACKAGE_DESCRIPTION
+    "The desktop client of the ov-rix customer-service service: live chat with visitors, tickets, customer records and the tenant administration in one window, with a tray badge for unread conversations, a global shortcut and signed self-updates.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ov-rix desktop team <desktop@quelt.cn>")
+# The tray library is loaded at run time, so it is named here by hand like
+# the linked ones.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libc6, libstdc++6, libglib2.0-0, libgtk-3-0, libgdk-pixbuf-2.0-0, libwebkit2gtk-4.1-0, libjavascriptcoregtk-4.1-0, libsoup-3.0-0, libayatana-appindicator3-1 | libappindicator3-1, libsodium23, libcurl4, libbrotli1")
+# Updates install through pkexec, or sudo with a password dialog.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec | sudo, zenity | kdialog")
+include(CPack)

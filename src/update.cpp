@@ -1,0 +1,130 @@
+#include "src/update.h"
+
+#include <glib.h>
+
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <thread>
+
+#include "platform/fatal.h"
+#include "platform/updater.h"
+#include "src/settings.h"
+
+namespace ovrix {
+
+std::string UpdateReadyPayload::to_json() const {
+  nlohmann::ordered_json j;
+  j["force"] = force;
+  j["notes"] = notes;
+  j["version"] = version;
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::optional<std::string> update_endpoint_template(std::string_view server_addr) {
+  while (!server_addr.empty() && server_addr.back() == '/') server_addr.remove_suffix(1);
+  if (server_addr.empty()) return std::nullopt;
+  return std::string(server_addr) + std::string(kUpdateEndpointPath);
+}
+
+void notify_no_update(bool manual, const App& app) {
+  if (manual) (void)app.events().emit_to("main", "update:none", "null");
+}
+
+void emit_update_ready(const App& app, const UpdateReadyPayload& payload) {
+  (void)app.events().emit_to("main", "update:ready", payload.to_json());
+}
+
+namespace {
+
+// Steps 1 to 6: a newer release, or nothing when the check stops.
+std::optional<std::pair<Updater, ReleaseInfo>> find_release(const App& app) {
+  auto store = settings_store(app);
+  if (!store) return std::nullopt;
+  auto addr = (*store)->get("server_addr");
+  if (!addr || !addr->is_string()) return std::nullopt;
+  auto endpoint = update_endpoint_template(addr->get<std::string>());
+  if (!endpoint) return std::nullopt;
+  GUri* uri = g_uri_parse(endpoint->c_str(), G_URI_FLAGS_ENCODED, nullptr);
+  if (!uri) return std::nullopt;
+  g_uri_unref(uri);
+  auto updater = Updater::build(app, *endpoint);
+  if (!updater) return std::nullopt;
+  auto release = updater->check();
+  if (!release || !*release) return std::nullopt;
+  return std::make_pair(std::move(*updater), std::move(**release));
+}
+
+}  // namespace
+
+void check_for_update(const App& app, bool manual) {
+  auto found = find_release(app);
+  if (!found) {
+    notify_no_update(manual, app);
+    return;
+  }
+  auto& [updater, release] = *found;
+  // From here on nothing is reported on failure, also for a requested check.
+  auto package = updater.download(release);
+  if (!package) return;
+
+  UpdateReadyPayload payload;
+  payload.force = answer_forces_update(release.answer);
+  payload.notes = release.notes.value_or("");
+  payload.version = release.version;
+
+  if (auto slot = app.state().get<PendingUpdateSlot>()) {
+    std::lock_guard lock(slot->mutex);
+    slot->pending.reset();
+    slot->pending = PendingUpdate{std::move(release), std::move(*package)};
+  }
+  emit_update_ready(app, payload);
+}
+
+void on_app_restart_update(const App& app, const std::string& payload) {
+  (void)payload;
+  auto slot = app.state().get<PendingUpdateSlot>();
+  if (!slot) return;
+  std::optional<PendingUpdate> taken;
+  {
+    std::lock_guard lock(slot->mutex);
+    taken.swap(slot->pending);
+  }
+  if (!taken) return;
+  auto installed = install_update(app, taken->package);
+  // A failed install drops the package; the next check offers it again.
+  taken.reset();
+  if (installed) app.restart();
+}
+
+void run_update_schedule(const UpdateSchedule& schedule, const std::function<void()>& check) {
+  schedule.sleep(schedule.first_check_delay);
+  for (;;) {
+    check();
+    schedule.sleep(schedule.check_interval);
+  }
+}
+
+void run_update_thread(App app) {
+  auto custom = app.state().get<UpdateSchedule>();
+  UpdateSchedule schedule = custom ? *custom : UpdateSchedule{};
+  run_update_schedule(schedule, [&app] { check_for_update(app, false); });
+}
+
+void start_update_thread(const App& app) {
+  try {
+    std::thread(run_update_thread, app).detach();
+  } catch (const std::system_error& e) {
+    fatal("failed to spawn thread", e.what());
+  }
+}
+
+void on_app_check_update(const App& app, const std::string& payload) {
+  (void)payload;
+  try {
+    std::thread([app] { check_for_update(app, true); }).detach();
+  } catch (const std::system_error& e) {
+    fatal("failed to spawn thread", e.what());
+  }
+}
+
+}  // namespace ovrix

@@ -1,0 +1,484 @@
+"""The updater end to end: the real start-up code (register_services,
+setup_app, the update service) in the test host `update_host`, against a
+release server on 127.0.0.1 that speaks HTTPS with a certificate from a test
+CA that only these tests trust (handed over with SSL_CERT_FILE, which the
+shell's HTTP client honours). Packages are real .deb files signed by the
+minisign tool with a throw-away key; installing goes through fake pkexec,
+dpkg, zenity and sudo on PATH that record what they were given.
+
+The host prints every event the shell sends to the page and emits the events
+it is told to on its standard input (see update_host.cpp)."""
+import hashlib
+import http.server
+import json
+import os
+import shutil
+import ssl
+import subprocess
+import tempfile
+import threading
+import unittest
+
+import harness
+
+HOST = os.environ.get("OVRIX_UPDATE_HOST", "")
+QUERY = "/api/desktop/latest?platform=linux&arch=x86_64&version=1.0.1"
+
+
+def run(*args, cwd=None):
+    subprocess.run(args, cwd=cwd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def b64(path):
+    import base64
+    with open(path, "rb") as f:
+        return base64.b64encode(f.read()).decode()
+
+
+class Keys:
+    """A test CA with a server certificate for 127.0.0.1, two minisign key
+    pairs and signed packages, made once for the module."""
+
+    def __init__(self, root):
+        self.dir = root
+        d = root
+        run("openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+            "-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=ov-rix test CA",
+            "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign",
+            cwd=d)
+        run("openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+            "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1", cwd=d)
+        with open(os.path.join(d, "ext.cnf"), "w") as f:
+            f.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n")
+        run("openssl", "x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+            "-out", "server.pem", "-days", "2", "-extfile", "ext.cnf", cwd=d)
+        self.ca = os.path.join(d, "ca.pem")
+        run("minisign", "-G", "-W", "-p", "release.pub", "-s", "release.key", cwd=d)
+        run("minisign", "-G", "-W", "-p", "other.pub", "-s", "other.key", cwd=d)
+        self.pubkey = b64(os.path.join(d, "release.pub"))
+        self.packages = {}
+        for version in ("2.0.0", "3.0.0"):
+            self.packages[version] = self.make_deb(version)
+
+    def make_deb(self, version):
+        pkg = os.path.join(self.dir, "pkg-" + version)
+        os.makedirs(os.path.join(pkg, "DEBIAN"))
+        with open(os.path.join(pkg, "DEBIAN", "control"), "w") as f:
+            f.write("Package: ovrix-desktop\nVersion: %s\nArchitecture: all\n"
+                    "Maintainer: test <t@example.com>\nDescription: test package\n" % version)
+        out = os.path.join(self.dir, "ovrix-desktop_%s.deb" % version)
+        run("dpkg-deb", "--build", "--root-owner-group", pkg, out)
+        with open(out, "rb") as f:
+            return f.read()
+
+    def sign(self, data, key="release", legacy=False, comment="ovrix-desktop"):
+        fd, path = tempfile.mkstemp(dir=self.dir)
+        with os.fdopen(fd, "wb") as f:
+            f.write(data)
+        args = ["minisign", "-S", "-s", key + ".key", "-m", path, "-x", path + ".minisig", "-t", comment]
+        if legacy:
+            args.insert(2, "-l")
+        run(*args, cwd=self.dir)
+        return b64(path + ".minisig")
+
+
+class ReleaseServer:
+    """Answers the release endpoint from a list of answers (one per request,
+    the last one repeating) and serves packages; records every request."""
+
+    def __init__(self, keys, tls=True):
+        self.answers = [(204, None)]
+        self.packages = {}  # path -> bytes
+        self.hold = {}  # path -> threading.Event the download waits for
+        self.served = {}  # path -> threading.Event set after it was served
+        self.requests = []
+        self.lock = threading.Lock()
+        server = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                with server.lock:
+                    server.requests.append((self.path, self.headers.get("Accept")))
+                    n = sum(1 for p, _ in server.requests if p.startswith("/api/"))
+                if self.path.startswith("/api/"):
+                    status, body = server.answers[min(n, len(server.answers)) - 1]
+                    data = json.dumps(body).encode() if body is not None else b""
+                elif self.path in server.packages:
+                    if self.path in server.hold:
+                        server.hold[self.path].wait(60)
+                    status, data = 200, server.packages[self.path]
+                else:
+                    status, data = 404, b"not found"
+                self.send_response(status)
+                if status != 204:
+                    self.send_header("Content-Length", str(len(data)))
+                self.end_headers()
+                if status != 204:
+                    self.wfile.write(data)
+                self.wfile.flush()
+                if self.path in server.served:
+                    server.served[self.path].set()
+
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.httpd.daemon_threads = True
+        if tls:
+            ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            ctx.load_cert_chain(os.path.join(keys.dir, "server.pem"), os.path.join(keys.dir, "server.key"))
+            self.httpd.socket = ctx.wrap_socket(self.httpd.socket, server_side=True,
+                                                do_handshake_on_connect=False)
+        self.port = self.httpd.server_address[1]
+        self.base = "%s://127.0.0.1:%d" % ("https" if tls else "http", self.port)
+        self.httpd.handle_error = lambda *a: None
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def release(self, version, data, signature, **extra):
+        path = "/pkg/ovrix-desktop_%s_%d.deb" % (version, len(self.packages))
+        self.packages[path] = data
+        answer = {"version": version, "notes": "Release " + version, "pub_date": "2024-05-01T08:30:00+08:00",
+                  "platforms": {"linux-x86_64-deb": {"url": self.base + path, "signature": signature}}}
+        answer.update(extra)
+        return path, answer
+
+    def answer_requests(self):
+        with self.lock:
+            return [r for r in self.requests if r[0].startswith("/api/")]
+
+    def downloads(self):
+        with self.lock:
+            return [r for r in self.requests if r[0].startswith("/pkg/")]
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+class Host:
+    """The test host with a private home, a settings file, the test CA and
+    fake tools on PATH."""
+
+    def __init__(self, test, server_addr, trust_ca=True, args=()):
+        self.test = test
+        self.home = harness.Home()
+        self.root = self.home.root
+        self.bin = os.path.join(self.root, "fakebin")
+        self.log = os.path.join(self.root, "tools.log")
+        self.record = os.path.join(self.root, "record")
+        self.tmp = os.path.join(self.root, "tmp")
+        for d in (self.bin, self.record, self.tmp):
+            os.makedirs(d)
+        os.makedirs(self.home.data_dir)
+        if server_addr is not None:
+            with open(os.path.join(self.home.data_dir, "settings.json"), "w") as f:
+                json.dump({"server_addr": server_addr}, f)
+        # The host runs from a copy, which a fake install may replace.
+        self.exe = os.path.join(self.root, "app", "update_host")
+        os.makedirs(os.path.dirname(self.exe))
+        shutil.copy2(HOST, self.exe)
+        env = dict(self.home.env)
+        env["PATH"] = self.bin + ":/usr/bin:/bin"
+        env["TMPDIR"] = self.tmp
+        env.pop("CURL_CA_BUNDLE", None)
+        if trust_ca:
+            env["SSL_CERT_FILE"] = test.keys.ca
+        else:
+            env.pop("SSL_CERT_FILE", None)
+        self.args = ["--pubkey=" + test.keys.pubkey] + list(args)
+        self.lines = []  # standard output, line by line
+        self.err = []
+        self.cond = threading.Condition()
+        self.proc = subprocess.Popen([self.exe] + self.args, env=env, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        threading.Thread(target=self._read, args=(self.proc.stdout, self.lines), daemon=True).start()
+        threading.Thread(target=self._read, args=(self.proc.stderr, self.err), daemon=True).start()
+        self.pid = int(self.wait_line(lambda l: l.startswith("ready ")).split()[1])
+
+    def _read(self, stream, into):
+        for line in stream:
+            with self.cond:
+                into.append(line.rstrip("\n"))
+                self.cond.notify_all()
+
+    def tool(self, name, body):
+        path = os.path.join(self.bin, name)
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\nPATH='%s':/usr/bin:/bin\nLOG='%s'\nREC='%s'\n%s\n" %
+                    (self.bin, self.log, self.record, body))
+        os.chmod(path, 0o755)
+
+    def tool_log(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return f.read().splitlines()
+
+    def wait_line(self, predicate, count=1, what="host output"):
+        def found():
+            with self.cond:
+                hits = [l for l in self.lines if predicate(l)]
+            return hits[count - 1] if len(hits) >= count else None
+        return harness.wait_until(found, timeout=60, what=what)
+
+    def events(self, name=None):
+        with self.cond:
+            evs = [l.split(" ", 3) for l in self.lines if l.startswith("event ")]
+        # Events without a target are the host's own broadcasts of what it was told to emit.
+        return [(t, n, p) for _, t, n, p in evs if t and (name is None or n == name)]
+
+    def send(self, line):
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+
+    def ping(self):
+        """Returns once the host has handled every line sent before."""
+        with self.cond:
+            n = sum(1 for l in self.lines if l == "pong")
+        self.send("ping")
+        self.wait_line(lambda l: l == "pong", count=n + 1, what="pong")
+
+    def check(self):
+        self.send("emit app:check-update null")
+
+    def close(self):
+        try:
+            self.proc.stdin.close()
+        except OSError:
+            pass
+        try:
+            self.proc.wait(20)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.home.cleanup()
+
+
+class UpdateTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="ovrix-update-keys-")
+        cls.keys = Keys(cls.dir)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def setUp(self):
+        self.server = ReleaseServer(self.keys)
+        self.hosts = []
+
+    def tearDown(self):
+        for h in self.hosts:
+            h.close()
+        self.server.stop()
+
+    def host(self, server_addr=None, **kw):
+        h = Host(self, self.server.base + "/" if server_addr is None else server_addr, **kw)
+        self.hosts.append(h)
+        return h
+
+    def record_tools(self, h, pkexec_ok=True):
+        h.tool("pkexec", 'echo "pkexec $*" >> "$LOG"; ' + ('exec "$@"' if pkexec_ok else "exit 127"))
+        h.tool("dpkg", 'echo "dpkg $*" >> "$LOG"; stat -c %a "$2" >> "$REC/modes"; '
+                       'n=$(ls "$REC" | grep -c installed); cp "$2" "$REC/installed-$n"; '
+                       # Like dpkg: the new file is renamed over the running one.
+                       'if [ -f "$REC/replacement" ]; then cp "$REC/replacement" "{0}.new" && '
+                       'chmod 755 "{0}.new" && mv -f "{0}.new" "{0}"; fi'.format(h.exe))
+
+    def installed(self, h):
+        return sorted(n for n in os.listdir(h.record) if n.startswith("installed-"))
+
+    def read_record(self, h, name):
+        with open(os.path.join(h.record, name), "rb") as f:
+            return f.read()
+
+    # ---- offers ----
+
+    def test_newer_release_is_offered_with_its_payload(self):
+        pkg = self.keys.packages["2.0.0"]
+        path, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg), force=True)
+        self.server.answers = [(200, answer)]
+        h = self.host()
+        h.check()
+        h.wait_line(lambda l: " update:ready " in l, what="update:ready")
+        self.assertEqual(h.events(), [("main", "update:ready",
+                                       '{"force":true,"notes":"Release 2.0.0","version":"2.0.0"}')])
+        # One GET on the endpoint built from the stored address (its trailing
+        # "/" removed), one on the package, each with its Accept header.
+        self.assertEqual(self.server.answer_requests(), [(QUERY, "application/json")])
+        self.assertEqual(self.server.downloads(), [(path, "application/octet-stream")])
+
+        # "force" counts only as the JSON value true; a legacy signature verifies too.
+        path2, answer2 = self.server.release("2.0.0", pkg, self.keys.sign(pkg, legacy=True), force="true")
+        del answer2["notes"]
+        self.server.answers = [(200, answer2)]
+        h.check()
+        h.wait_line(lambda l: " update:ready " in l, count=2, what="second update:ready")
+        self.assertEqual(h.events()[1], ("main", "update:ready", '{"force":false,"notes":"","version":"2.0.0"}'))
+        self.assertEqual(h.events("update:none"), [])
+
+    def test_no_newer_release_tells_only_a_requested_check(self):
+        # The periodic check runs at once here and must stay silent.
+        self.server.answers = [(200, {"version": "1.0.1", "url": self.server.base + "/x", "signature": "eA=="})]
+        h = self.host(args=["--first-check=0"])
+        harness.wait_until(lambda: len(self.server.answer_requests()) == 1, what="periodic check")
+        for status, body in [(200, {"version": "1.0.1", "url": self.server.base + "/x", "signature": "eA=="}),
+                             (200, {"version": "0.9.0", "url": self.server.base + "/x", "signature": "eA=="}),
+                             (204, None),
+                             (200, {"version": "2.0.0"}),  # newer but no package: an unusable answer
+                             (500, {"message": "down"})]:
+            self.server.answers = [(status, body)]
+            before = len(h.events("update:none"))
+            h.check()
+            h.wait_line(lambda l: " update:none " in l, count=before + 1, what="update:none for %r" % (body,))
+        self.assertEqual(h.events("update:none"), [("main", "update:none", "null")] * 5)
+        self.assertEqual(h.events("update:ready"), [])
+        self.assertEqual(self.server.downloads(), [])
+
+    def test_http_empty_and_unusable_addresses_make_no_request(self):
+        plain = ReleaseServer(self.keys, tls=False)
+        try:
+            for addr in (plain.base + "/", "", "///", 42):
+                h = self.host(server_addr=addr, args=["--first-check=0"])
+                h.check()
+                h.wait_line(lambda l: " update:none " in l, what="update:none for %r" % addr)
+                self.assertEqual(h.events(), [("main", "update:none", "null")])
+            self.assertEqual(plain.requests, [])
+        finally:
+            plain.stop()
+        self.assertEqual(self.server.requests, [])
+
+    def test_a_server_certificate_the_system_does_not_trust_is_refused(self):
+        pkg = self.keys.packages["2.0.0"]
+        _, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg))
+        self.server.answers = [(200, answer)]
+        h = self.host(trust_ca=False)
+        h.check()
+        h.wait_line(lambda l: " update:none " in l, what="update:none")
+        self.assertEqual(self.server.requests, [])
+
+    def test_bad_signatures_make_no_offer_and_no_notice(self):
+        pkg = self.keys.packages["2.0.0"]
+        other = self.keys.packages["3.0.0"]
+        cases = [
+            ("signed by another key", pkg, self.keys.sign(pkg, key="other")),
+            ("package altered", pkg + b"\0", self.keys.sign(pkg)),
+            ("signature of another package", pkg, self.keys.sign(other)),
+        ]
+        h = self.host()
+        self.record_tools(h)
+        for what, served, signature in cases:
+            path, answer = self.server.release("2.0.0", served, signature)
+            self.server.served[path] = threading.Event()
+            self.server.answers = [(200, answer)]
+            h.check()
+            self.assertTrue(self.server.served[path].wait(60), what)
+        # A missing package (404) is no offer either.
+        _, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg))
+        answer["platforms"]["linux-x86_64-deb"]["url"] = self.server.base + "/pkg/missing.deb"
+        self.server.answers = [(200, answer)]
+        h.check()
+        harness.wait_until(lambda: len(self.server.downloads()) == 4, what="fourth download")
+        # A later check that ends with a notice shows nothing else came first.
+        self.server.answers = [(204, None)]
+        h.check()
+        h.wait_line(lambda l: " update:none " in l, what="update:none")
+        self.assertEqual(h.events(), [("main", "update:none", "null")])
+        # Nothing was kept: accepting installs nothing.
+        h.send("emit app:restart-update null")
+        h.ping()
+        self.assertEqual(h.tool_log(), [])
+
+    # ---- the slot and the install ----
+
+    def test_later_download_wins_and_accepting_installs_it_then_restarts(self):
+        a, b = self.keys.packages["2.0.0"], self.keys.packages["3.0.0"]
+        path_a, answer_a = self.server.release("2.0.0", a, self.keys.sign(a))
+        path_b, answer_b = self.server.release("3.0.0", b, self.keys.sign(b))
+        # The first answer's download is held until the second release has
+        # been offered, so the check that asked first downloads last.
+        self.server.answers = [(200, answer_a), (200, answer_b)]
+        release_a = self.server.hold[path_a] = threading.Event()
+        h = self.host()
+        self.record_tools(h)
+        with open(os.path.join(h.record, "replacement"), "w") as f:
+            f.write('#!/bin/sh\necho "replaced-and-started $*"\n')
+        h.check()
+        h.check()
+        h.wait_line(lambda l: " update:ready " in l, what="the offer of 3.0.0")
+        release_a.set()
+        h.wait_line(lambda l: " update:ready " in l, count=2, what="the offer of 2.0.0")
+        self.assertEqual([json.loads(p)["version"] for _, _, p in h.events("update:ready")], ["3.0.0", "2.0.0"])
+
+        # Accepting twice quickly: the first takes the package, the second finds nothing.
+        h.send("emit app:restart-update null")
+        h.send("emit app:restart-update null")
+        line = h.wait_line(lambda l: l.startswith("replaced-and-started"), what="restart")
+        # The restart ran the newly installed file with the same arguments.
+        self.assertEqual(line, "replaced-and-started " + " ".join(h.args))
+        self.assertEqual(h.proc.wait(20), 0)
+        log = h.tool_log()
+        self.assertEqual(len(log), 2, log)
+        tmpfile = log[0].split()[-1]
+        self.assertEqual(log, ["pkexec dpkg -i " + tmpfile, "dpkg -i " + tmpfile])
+        self.assertEqual(os.path.dirname(tmpfile), h.tmp)
+        self.assertEqual(self.installed(h), ["installed-0"])
+        self.assertEqual(hashlib.sha256(self.read_record(h, "installed-0")).hexdigest(),
+                         hashlib.sha256(a).hexdigest(), "the later download (2.0.0) is installed")
+        self.assertEqual(self.read_record(h, "modes"), b"600\n")
+        self.assertEqual(os.listdir(h.tmp), [], "the temporary package is gone")
+
+    def test_password_path_and_restart_of_the_same_program(self):
+        pkg = self.keys.packages["2.0.0"]
+        _, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg))
+        self.server.answers = [(200, answer)]
+        h = self.host()
+        self.record_tools(h, pkexec_ok=False)
+        h.tool("zenity", 'echo "zenity $*" >> "$LOG"; printf "hunter2-S3cret\\n"')
+        h.tool("sudo", 'echo "sudo $*" >> "$LOG"; cat > "$REC/sudo-stdin"; env > "$REC/sudo-env"; '
+                       'shift; exec "$@"')
+        h.check()
+        h.wait_line(lambda l: " update:ready " in l, what="update:ready")
+        h.send("emit app:restart-update null")
+        again = h.wait_line(lambda l: l.startswith("ready "), count=2, what="restarted host")
+        self.assertEqual(again, "ready %d %s" % (h.pid, " ".join(h.args)))
+        log = h.tool_log()
+        tmpfile = log[0].split()[-1]
+        self.assertEqual(log, ["pkexec dpkg -i " + tmpfile,
+                               "zenity --password --title Authentication Required "
+                               "--text Enter your password to install the update:",
+                               "sudo -S dpkg -i " + tmpfile,
+                               "dpkg -i " + tmpfile])
+        self.assertEqual(self.read_record(h, "sudo-stdin"), b"hunter2-S3cret\n")
+        self.assertEqual(self.read_record(h, "installed-0"), pkg)
+        # The password went nowhere else.
+        for text in [" ".join(log), self.read_record(h, "sudo-env").decode(),
+                     "\n".join(h.lines), "\n".join(h.err)]:
+            self.assertNotIn("S3cret", text)
+
+    def test_failed_install_drops_the_package_quietly(self):
+        pkg = self.keys.packages["2.0.0"]
+        _, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg))
+        self.server.answers = [(200, answer)]
+        h = self.host()
+        self.record_tools(h, pkexec_ok=False)
+        h.tool("zenity", 'echo "zenity" >> "$LOG"; exit 1')  # the user cancels
+        h.check()
+        h.wait_line(lambda l: " update:ready " in l, what="update:ready")
+        h.send("emit app:restart-update null")
+        h.send("emit app:restart-update null")
+        h.ping()
+        self.assertEqual(len(h.tool_log()), 2, h.tool_log())  # pkexec, zenity; once
+        self.assertEqual(self.installed(h), [])
+        self.assertIsNone(h.proc.poll(), "the program goes on")
+        self.assertEqual([l for l in h.lines if l.startswith("ready ")], ["ready %d %s" % (h.pid, " ".join(h.args))])
+        self.assertEqual(os.listdir(h.tmp), [])
+        # The next check offers the release again.
+        h.check()
+        h.wait_line(lambda l: " update:ready " in l, count=2, what="offered again")
+
+
+if __name__ == "__main__":
+    unittest.main()
