@@ -48,6 +48,10 @@ class Home:
             path = os.path.join(self.root, sub)
             os.makedirs(path, exist_ok=True)
             self.env[var] = path
+        runtime = os.path.join(self.root, "run")
+        os.makedirs(runtime, mode=0o700)
+        os.chmod(runtime, 0o700)
+        self.env["XDG_RUNTIME_DIR"] = runtime
         self.env["OVRIX_TEST_AUTOMATION"] = "1"
         self.env.setdefault("WEBKIT_DISABLE_COMPOSITING_MODE", "1")
 

@@ -58,9 +58,6 @@ class Reports(http.server.BaseHTTPRequestHandler):
 class TrayTest(unittest.TestCase):
     def setUp(self):
         self.home = harness.Home()
-        runtime = os.path.join(self.home.root, "run")
-        os.makedirs(runtime, mode=0o700)
-        self.home.env["XDG_RUNTIME_DIR"] = runtime
         # Runs the shell as a child so that its exit status can be read.
         self.status_file = os.path.join(self.home.root, "exit-status")
         wrapper = os.path.join(self.home.root, "shell")
