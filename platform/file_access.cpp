@@ -1,0 +1,36 @@
+#include "platform/file_access.h"
+
+#include <glib.h>
+
+#include "platform/app.h"
+#include "platform/background.h"
+#include "platform/commands.h"
+#include "platform/gobject_ptr.h"
+#include "platform/kv_store.h"
+#include "platform/scopes.h"
+
+namespace ovrix {
+
+Result<void> FileService::start(App& app) {
+  app.commands().add("fs", "write_file", [](const CommandCall& call, CommandReply reply) {
+    std::string path = call.args.at("path").get<std::string>();
+    if (!call.scope) return reply(Error{"forbidden path: " + path});
+    auto target = check_path_scope(*call.scope, user_scope_dirs(), path);
+    if (!target) return reply(target.error());
+    // The bytes come as the raw body; an empty body writes an empty file.
+    auto data = call.body ? call.body : std::make_shared<const std::string>();
+    run_in_background([target = *target, data, reply] {
+      GCharPtr dir(g_path_get_dirname(target.c_str()));
+      if (!g_file_test(dir.get(), G_FILE_TEST_IS_DIR))
+        return reply(Error{"cannot write " + target + ": the folder does not exist"});
+      // Through a temporary file renamed over the old one: an interrupted
+      // write never leaves a half-written file behind.
+      auto written = write_file_atomically(target, *data);
+      if (!written) return reply(written.error());
+      reply(nlohmann::json(nullptr));
+    });
+  });
+  return Ok();
+}
+
+}  // namespace ovrix
