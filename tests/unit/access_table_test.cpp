@@ -97,7 +97,9 @@ TEST(AccessTable, CheckAccess) {
   for (const auto& c : cases) {
     auto r = check_access(table, c.service, c.operation, Caller{c.window, c.local});
     EXPECT_EQ(r.ok(), c.allowed) << c.service << "." << c.operation << " from " << c.window;
-    if (!c.allowed) EXPECT_EQ(r.error().message, std::string("not allowed: ") + c.service + "." + c.operation);
+    if (!c.allowed) {
+      EXPECT_EQ(r.error().message, std::string("not allowed: ") + c.service + "." + c.operation);
+    }
   }
   auto scoped = check_access(table, "fs", "write_file", Caller{"main", true});
   ASSERT_TRUE(scoped.ok());
