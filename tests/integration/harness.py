@@ -109,6 +109,9 @@ class WebDriver:
     def url(self):
         return self._call("GET", self._s("/url"))
 
+    def navigate(self, url):
+        self._call("POST", self._s("/url"), {"url": url})
+
     def title(self):
         return self._call("GET", self._s("/title"))
 
@@ -139,9 +142,9 @@ class WebDriver:
             self.driver.kill()
 
 
-def shell_pids():
+def shell_pids(binary=None):
     """Process ids of running shells started from the built executable."""
-    out = subprocess.run(["pgrep", "-f", "^" + BIN + "( |$)"], capture_output=True, text=True).stdout
+    out = subprocess.run(["pgrep", "-f", "^" + (binary or BIN) + "( |$)"], capture_output=True, text=True).stdout
     return [int(p) for p in out.split()]
 
 
