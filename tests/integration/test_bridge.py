@@ -98,7 +98,7 @@ class BridgeTest(unittest.TestCase):
     def tearDown(self):
         if self.driver:
             self.driver.quit()
-        for pid in harness.shell_pids(SHELL):
+        for pid in harness.shell_pids(SHELL, self.home):
             harness.terminate(pid)
         self.site.shutdown()
         self.home.cleanup()
@@ -359,6 +359,39 @@ class BridgeTest(unittest.TestCase):
         self.driver.execute("window.__done = false; setTimeout(() => { alert('Saved'); window.__done = true; }, 0)")
         answer_dialog("Return")
         self.driver.wait_for("window.__done === true", what="alert returns")
+
+    def test_save_dialog_then_write(self):
+        """The console's download: a save dialog with the file name, then the
+        bytes written to the chosen path."""
+        self.start()
+
+        def answer_dialog(title, key):
+            box = harness.wait_until(lambda: harness.visible_window(title), what="dialog " + title)
+            harness.xdotool("windowfocus", "--sync", box)
+            harness.xdotool("key", key)
+
+        run = """window.__result = undefined;
+            window.__OVRIX_SHELL__.dialog.save({defaultPath: 'report.xlsx', title: 'Export',
+                               filters: [{name: 'Excel', extensions: ['xlsx']}]})
+              .then((p) => { window.__result = {path: p}; }, (e) => { window.__result = {error: e.message}; });"""
+        # A bare file name starts in the downloads directory.
+        self.driver.execute(run)
+        answer_dialog("Export", "Return")
+        chosen = self.driver.wait_for("window.__result", what="the chosen path")
+        target = os.path.join(self.homedir, "Downloads", "report.xlsx")
+        self.assertEqual(chosen, {"path": target})
+        self.ok("await shell.fs.writeFile(%s, new Uint8Array([80, 75, 3, 4]))" % json.dumps(target))
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"PK\x03\x04")
+        # Cancelled: no path.
+        self.driver.execute(run)
+        answer_dialog("Export", "Escape")
+        self.assertEqual(self.driver.wait_for("window.__result", what="the cancel"), {"path": None})
+        # A message box answers when it is closed.
+        self.driver.execute("""window.__result = undefined;
+            window.__OVRIX_SHELL__.dialog.message('Saved', {title: 'Notice', kind: 'warning'}).then(() => { window.__result = 'closed'; });""")
+        answer_dialog("Notice", "Return")
+        self.assertEqual(self.driver.wait_for("window.__result", what="the message box"), "closed")
 
     # ---- pages of another origin ----
 

@@ -37,7 +37,7 @@ class NotificationTest(dbusmock.DBusTestCase):
     def tearDown(self):
         if self.driver:
             self.driver.quit()
-        for pid in harness.shell_pids(SHELL):
+        for pid in harness.shell_pids(SHELL, self.home):
             harness.terminate(pid)
         if self.daemon:
             self.daemon.terminate()
