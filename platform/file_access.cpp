@@ -17,8 +17,22 @@ Result<void> FileService::start(App& app) {
     if (!call.scope) return reply(Error{"forbidden path: " + path});
     auto target = check_path_scope(*call.scope, user_scope_dirs(), path);
     if (!target) return reply(target.error());
-    // The bytes come as the raw body; an empty body writes an empty file.
-    auto data = call.body ? call.body : std::make_shared<const std::string>();
+    // The bytes come as the raw body (an empty body is an empty file), or,
+    // from a plain call, as a JSON array of byte values. No contents at all
+    // is an error rather than an emptied file.
+    std::shared_ptr<const std::string> data = call.body;
+    if (!data) {
+      auto it = call.args.find("data");
+      if (it == call.args.end() || !it->is_array()) return reply(Error{"invalid arguments: no file contents"});
+      std::string bytes;
+      bytes.reserve(it->size());
+      for (const auto& b : *it) {
+        if (!b.is_number_integer() || b.get<int64_t>() < 0 || b.get<int64_t>() > 255)
+          return reply(Error{"invalid arguments: the contents are not bytes"});
+        bytes += static_cast<char>(b.get<int>());
+      }
+      data = std::make_shared<const std::string>(std::move(bytes));
+    }
     run_in_background([target = *target, data, reply] {
       GCharPtr dir(g_path_get_dirname(target.c_str()));
       if (!g_file_test(dir.get(), G_FILE_TEST_IS_DIR))

@@ -225,6 +225,16 @@ class BridgeTest(unittest.TestCase):
         with open(target, "rb") as f:
             self.assertEqual(f.read(), b"v2")
         self.assertEqual(os.listdir(os.path.dirname(target)), ["report.bin"])
+        # A plain call carries the bytes as numbers; without contents it fails
+        # instead of emptying the file.
+        self.ok("await shell.invoke('fs', 'write_file', {path: %s, data: [104, 105]})" % json.dumps(target))
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"hi")
+        self.assertIn("no file contents",
+                      self.refused("await shell.invoke('fs', 'write_file', {path: %s})" % json.dumps(target)))
+        self.assertEqual(os.path.getsize(target), 2)
+        self.ok("await shell.fs.writeFile(%s, new Uint8Array(0))" % json.dumps(target))
+        self.assertEqual(os.path.getsize(target), 0)
         # A folder that does not exist is an error, not created.
         missing = os.path.join(self.homedir, "nowhere", "a.txt")
         self.assertIn("does not exist", self.refused("await shell.fs.writeFile(%s, 'x')" % json.dumps(missing)))
