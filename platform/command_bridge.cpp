@@ -9,6 +9,7 @@
 #include "platform/asset_protocol.h"
 #include "platform/core_commands.h"
 #include "platform/gobject_ptr.h"
+#include "platform/scopes.h"
 
 namespace ovrix {
 
@@ -161,6 +162,14 @@ void dispatch(std::unique_ptr<PendingCall> call, std::string body) {
   if (!args) {
     call->responder->answer(args.error());
     return;
+  }
+  // Arguments outside the grant's scope never reach the service.
+  if (call->scope) {
+    auto narrowed = narrow_arguments(*call->scope, user_scope_dirs(), *args);
+    if (!narrowed) {
+      call->responder->answer(narrowed.error());
+      return;
+    }
   }
   CommandCall cc{App(core), call->window, std::move(*args), nullptr, call->scope};
   if (bytes) cc.body = std::make_shared<const std::string>(std::move(body));

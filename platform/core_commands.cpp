@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
+#include <memory>
 
 #include "platform/web_window.h"
 
@@ -59,11 +60,11 @@ void register_core_commands(CommandRegistry& commands) {
   // Page listeners live in the page: the bus hands every event to the pages
   // of the embedded console, and the page's script calls its own handlers.
   // Listening here checks the name and gives the listener an id.
-  static std::atomic<uint64_t> next_listener{1};
-  commands.add("event", "listen", [](const CommandCall& c, CommandReply r) {
+  auto next_listener = std::make_shared<std::atomic<uint64_t>>(1);
+  commands.add("event", "listen", [next_listener](const CommandCall& c, CommandReply r) {
     std::string name = c.args.at("event").get<std::string>();
     if (!EventBus::valid_name(name)) return r(Error{"invalid event name: " + name});
-    r(json(next_listener++));
+    r(json((*next_listener)++));
   });
   commands.add("event", "unlisten", [](const CommandCall&, CommandReply r) { r(json(nullptr)); });
   commands.add("event", "emit", [](const CommandCall& c, CommandReply r) {

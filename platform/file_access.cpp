@@ -7,16 +7,15 @@
 #include "platform/commands.h"
 #include "platform/gobject_ptr.h"
 #include "platform/kv_store.h"
-#include "platform/scopes.h"
 
 namespace ovrix {
 
 Result<void> FileService::start(App& app) {
   app.commands().add("fs", "write_file", [](const CommandCall& call, CommandReply reply) {
-    std::string path = call.args.at("path").get<std::string>();
-    if (!call.scope) return reply(Error{"forbidden path: " + path});
-    auto target = check_path_scope(*call.scope, user_scope_dirs(), path);
-    if (!target) return reply(target.error());
+    // The bridge has checked the path against the scope and put the resolved
+    // path in its place; without a scope nothing is written.
+    std::string target = call.args.at("path").get<std::string>();
+    if (!call.scope) return reply(Error{"forbidden path: " + target});
     // The bytes come as the raw body (an empty body is an empty file), or,
     // from a plain call, as a JSON array of byte values. No contents at all
     // is an error rather than an emptied file.
@@ -33,7 +32,7 @@ Result<void> FileService::start(App& app) {
       }
       data = std::make_shared<const std::string>(std::move(bytes));
     }
-    run_in_background([target = *target, data, reply] {
+    run_in_background([target, data, reply] {
       GCharPtr dir(g_path_get_dirname(target.c_str()));
       if (!g_file_test(dir.get(), G_FILE_TEST_IS_DIR))
         return reply(Error{"cannot write " + target + ": the folder does not exist"});

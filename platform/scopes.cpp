@@ -173,4 +173,22 @@ Result<std::string> check_path_scope(const CommandScope& scope, const ScopeDirs&
   return target;
 }
 
+Result<void> narrow_arguments(const CommandScope& scope, const ScopeDirs& dirs, nlohmann::json& args) {
+  std::vector<std::string> keys;
+  for (const auto* list : {&scope.allow, &scope.deny})
+    for (const auto& e : *list)
+      if (std::find(keys.begin(), keys.end(), e.key) == keys.end()) keys.push_back(e.key);
+  for (const auto& key : keys) {
+    auto it = args.find(key);
+    if (it == args.end() || !it->is_string()) return Error{"invalid arguments: no " + key};
+    std::string value = it->get<std::string>();
+    Result<std::string> checked = key == "url"    ? check_url_scope(scope, value)
+                                  : key == "path" ? check_path_scope(scope, dirs, value)
+                                                  : Result<std::string>(Error{"not allowed: " + key});
+    if (!checked) return checked.error();
+    *it = *checked;
+  }
+  return Ok();
+}
+
 }  // namespace ovrix

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -41,5 +42,12 @@ Result<std::string> resolve_path(std::string_view path);
 // scope matches it and no deny entry does; else "forbidden path: <path>".
 // The directories of the variables are resolved the same way.
 Result<std::string> check_path_scope(const CommandScope& scope, const ScopeDirs& dirs, std::string_view path);
+
+// Checks a call's arguments against the scope of its grant before the
+// operation runs: the argument named by each entry's key ("url", "path") must
+// be a text the scope allows, and is replaced by what the check read (the
+// address as parsed, the resolved path), so the operation uses exactly what
+// was checked.
+Result<void> narrow_arguments(const CommandScope& scope, const ScopeDirs& dirs, nlohmann::json& args);
 
 }  // namespace ovrix

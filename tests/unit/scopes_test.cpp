@@ -188,3 +188,37 @@ TEST(UserScopeDirs, FromGlib) {
 
 }  // namespace
 }  // namespace ovrix
+
+namespace ovrix {
+namespace {
+
+TEST_F(PathScope, ArgumentsAreNarrowedBeforeTheOperation) {
+  AccessTable table = main_capability();
+  nlohmann::json open{{"url", " HTTPS://a.example/x "}};
+  ASSERT_TRUE(narrow_arguments(table.scopes.at(kUrlScope), dirs_, open).ok());
+  EXPECT_EQ(open["url"], "https://a.example/x");  // the operation gets what was checked
+
+  nlohmann::json write{{"path", home_ + "/link_in/../a.txt"}};
+  ASSERT_TRUE(narrow_arguments(table.scopes.at(kFileScope), dirs_, write).ok());
+  EXPECT_EQ(write["path"], home_ + "/a.txt");
+
+  struct Case {
+    int scope;
+    nlohmann::json args;
+    std::string error;
+  } refused[] = {
+      {kUrlScope, {{"url", "mailto:x@a.example"}}, "forbidden url: mailto:x@a.example"},
+      {kUrlScope, nlohmann::json::object(), "invalid arguments: no url"},
+      {kUrlScope, {{"url", 42}}, "invalid arguments: no url"},
+      {kFileScope, {{"path", home_ + "/link_out/x"}}, "forbidden path: " + home_ + "/link_out/x"},
+      {kFileScope, {{"path", nullptr}}, "invalid arguments: no path"},
+  };
+  for (auto& c : refused) {
+    auto r = narrow_arguments(table.scopes.at(c.scope), dirs_, c.args);
+    ASSERT_FALSE(r.ok()) << c.args.dump();
+    EXPECT_EQ(r.error().message, c.error);
+  }
+}
+
+}  // namespace
+}  // namespace ovrix
