@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -14,10 +15,17 @@
 
 namespace ovrix {
 
+struct CommandScope;
+
 struct CommandCall {
   App app;
   std::string window;  // label of the calling window
   nlohmann::json args;
+  // The raw request body when the page sent bytes (a file's contents); the
+  // arguments then come from the address. Null otherwise.
+  std::shared_ptr<const std::string> body;
+  // The command scope that narrows this operation's arguments, or null.
+  const CommandScope* scope = nullptr;
 };
 
 // Called exactly once, from any thread.

@@ -225,4 +225,10 @@ std::shared_ptr<KvStore> KvStores::open(const std::string& path) {
   return slot;
 }
 
+std::shared_ptr<KvStore> KvStores::find(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  auto it = stores_.find(path);
+  return it == stores_.end() ? nullptr : it->second;
+}
+
 }  // namespace ovrix

@@ -82,6 +82,8 @@ class KvStores {
  public:
   static constexpr std::chrono::milliseconds kAutosaveDelay{100};
   std::shared_ptr<KvStore> open(const std::string& path);
+  // The instance when it is already open, else null.
+  std::shared_ptr<KvStore> find(const std::string& path);
 
  private:
   std::mutex mutex_;

@@ -11,6 +11,7 @@
 
 #include "platform/app_core.h"
 #include "platform/asset_protocol.h"
+#include "platform/command_bridge.h"
 #include "platform/fatal.h"
 
 namespace ovrix {
@@ -174,9 +175,14 @@ Result<Shell> ShellBuilder::build(AppContext context) {
     g_signal_connect(core->web_context.get(), "automation-started", G_CALLBACK(on_automation_started), core.get());
   }
   register_asset_protocol(core->web_context.get(), core->context.assets, &core->csp);
+  install_command_bridge(core);
+  // The page scripts go into the embedded console only; a document from any
+  // other address gets no shell object (and the bridge refuses it anyway).
+  const std::string local_pages = std::string(kAssetOrigin) + "/*";
+  const char* const allow_list[] = {local_pages.c_str(), nullptr};
   for (const auto& script : core->context.page_scripts) {
     WebKitUserScript* s = webkit_user_script_new(script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
     webkit_user_content_manager_add_script(core->user_content.get(), s);
     webkit_user_script_unref(s);
   }

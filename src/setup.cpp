@@ -2,7 +2,15 @@
 
 #include <memory>
 
+#include "platform/autostart.h"
+#include "platform/clipboard.h"
+#include "platform/dialogs.h"
+#include "platform/file_access.h"
+#include "platform/kv_store_service.h"
+#include "platform/notifications.h"
+#include "platform/process_service.h"
 #include "platform/updater.h"
+#include "platform/url_opener.h"
 #include "src/tray.h"
 #include "src/update.h"
 
@@ -14,17 +22,25 @@ void register_services(ShellBuilder& builder) {
   // else exists.
   //  1. single-instance service (on_second_instance)
   //  2. key-value store
+  builder.service(std::make_unique<KvStoreService>());
   //  3. window-state store (".window-state.json", all attributes)
   //  4. launch at login (no extra arguments)
+  builder.service(std::make_unique<AutostartService>());
   //  5. global shortcut (nothing registered in advance)
   //  6. update service (public key from UpdaterSettings)
   builder.service(std::make_unique<UpdateService>());
   //  7. process service
+  builder.service(std::make_unique<ProcessService>());
   //  8. URL opener (+ its link-click page script)
+  builder.service(std::make_unique<UrlOpenerService>());
   //  9. dialogs (+ native alert and confirm)
+  builder.service(std::make_unique<DialogService>());
   // 10. file access
+  builder.service(std::make_unique<FileService>());
   // 11. clipboard
+  builder.service(std::make_unique<ClipboardService>());
   // 12. notifications
+  builder.service(std::make_unique<NotificationService>());
 }
 
 Result<void> setup_app(App& app) {

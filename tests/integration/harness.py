@@ -113,6 +113,9 @@ class WebDriver:
     def url(self):
         return self._call("GET", self._s("/url"))
 
+    def navigate(self, url):
+        self._call("POST", self._s("/url"), {"url": url})
+
     def title(self):
         return self._call("GET", self._s("/title"))
 
@@ -143,10 +146,21 @@ class WebDriver:
             self.driver.kill()
 
 
-def shell_pids():
-    """Process ids of running shells started from the built executable."""
-    out = subprocess.run(["pgrep", "-f", "^" + BIN + "( |$)"], capture_output=True, text=True).stdout
-    return [int(p) for p in out.split()]
+def shell_pids(binary=None, home=None):
+    """Process ids of running shells started from the built executable; with
+    a Home, only those started with that home (tests may run side by side)."""
+    out = subprocess.run(["pgrep", "-f", "^" + (binary or BIN) + "( |$)"], capture_output=True, text=True).stdout
+    pids = [int(p) for p in out.split()]
+    if home is None:
+        return pids
+
+    def has_home(pid):
+        try:
+            with open("/proc/%d/environ" % pid, "rb") as f:
+                return ("HOME=" + home.env["HOME"]).encode() in f.read().split(b"\0")
+        except OSError:
+            return False
+    return [p for p in pids if has_home(p)]
 
 
 def xdotool(*args):

@@ -1,0 +1,111 @@
+#include "platform/kv_store_service.h"
+
+#include "platform/app.h"
+#include "platform/background.h"
+#include "platform/commands.h"
+#include "platform/kv_store.h"
+
+namespace ovrix {
+
+Result<std::string> store_file_path(const std::string& data_dir, std::string_view name) {
+  Error invalid{"invalid store name: " + std::string(name)};
+  if (name.empty() || name.front() == '/' || name.find('\0') != std::string_view::npos) return invalid;
+  std::string rel;
+  size_t pos = 0;
+  while (pos <= name.size()) {
+    size_t end = name.find('/', pos);
+    if (end == std::string_view::npos) end = name.size();
+    std::string_view part = name.substr(pos, end - pos);
+    pos = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return invalid;
+    if (!rel.empty()) rel += '/';
+    rel += part;
+  }
+  if (rel.empty()) return invalid;
+  return data_dir + "/" + rel;
+}
+
+namespace {
+
+using json = nlohmann::json;
+
+std::shared_ptr<KvStores> stores_of(const App& app) {
+  if (auto s = app.state().get<KvStores>()) return s;
+  app.state().manage(std::make_shared<KvStores>());
+  return app.state().get<KvStores>();
+}
+
+Result<std::string> path_of(const CommandCall& call) {
+  auto dir = app_data_dir(call.app.context().config.identifier);
+  if (!dir) return dir.error();
+  return store_file_path(*dir, call.args.at("name").get<std::string>());
+}
+
+// An operation on the shared instance of the call's store.
+using StoreOp = std::function<void(const std::shared_ptr<KvStore>&, const CommandCall&, const CommandReply&)>;
+
+void add(CommandRegistry& commands, const char* op, StoreOp fn) {
+  commands.add("store", op, [fn = std::move(fn)](const CommandCall& call, CommandReply reply) {
+    auto path = path_of(call);
+    if (!path) return reply(path.error());
+    fn(stores_of(call.app)->open(*path), call, reply);
+  });
+}
+
+json null() { return json(nullptr); }
+
+}  // namespace
+
+Result<void> KvStoreService::start(App& app) {
+  auto stores = stores_of(app);
+  CommandRegistry& c = app.commands();
+  add(c, "load", [](const auto&, const auto&, const auto& reply) { reply(null()); });
+  c.add("store", "get_store", [stores](const CommandCall& call, CommandReply reply) {
+    auto path = path_of(call);
+    if (!path) return reply(path.error());
+    reply(json(stores->find(*path) != nullptr));
+  });
+  add(c, "get", [](const auto& s, const CommandCall& call, const auto& reply) {
+    auto value = s->get(call.args.at("key").template get<std::string>());
+    reply(value ? json{{"exists", true}, {"value", *value}} : json{{"exists", false}});
+  });
+  add(c, "set", [](const auto& s, const CommandCall& call, const auto& reply) {
+    s->set(call.args.at("key").template get<std::string>(), call.args.value("value", json(nullptr)));
+    reply(null());
+  });
+  add(c, "has", [](const auto& s, const CommandCall& call, const auto& reply) {
+    reply(json(s->has(call.args.at("key").template get<std::string>())));
+  });
+  add(c, "delete", [](const auto& s, const CommandCall& call, const auto& reply) {
+    reply(json(s->remove(call.args.at("key").template get<std::string>())));
+  });
+  add(c, "clear", [](const auto& s, const auto&, const auto& reply) {
+    s->clear();
+    reply(null());
+  });
+  add(c, "reset", [](const auto& s, const auto&, const auto& reply) {
+    s->reset();
+    reply(null());
+  });
+  add(c, "keys", [](const auto& s, const auto&, const auto& reply) { reply(json(s->keys())); });
+  add(c, "values", [](const auto& s, const auto&, const auto& reply) { reply(json(s->values())); });
+  add(c, "entries", [](const auto& s, const auto&, const auto& reply) { reply(s->entries()); });
+  add(c, "length", [](const auto& s, const auto&, const auto& reply) { reply(json(s->length())); });
+  // Reading and writing the file happen off the GUI thread.
+  add(c, "reload", [](const auto& s, const auto&, const CommandReply& reply) {
+    run_in_background([s, reply] {
+      auto r = s->reload();
+      reply(r ? Result<json>(null()) : Result<json>(r.error()));
+    });
+  });
+  add(c, "save", [](const auto& s, const auto&, const CommandReply& reply) {
+    run_in_background([s, reply] {
+      auto r = s->save();
+      reply(r ? Result<json>(null()) : Result<json>(r.error()));
+    });
+  });
+  return Ok();
+}
+
+}  // namespace ovrix
