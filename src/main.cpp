@@ -16,13 +16,6 @@
 
 const ovrix::EmbeddedAssets& embedded_console_assets();
 
-#ifdef OVRIX_TEST_HOOKS
-// Only in the test executable built by tests/CMakeLists.txt.
-namespace ovrix {
-void add_test_hooks(ShellBuilder& builder);
-}
-#endif
-
 namespace {
 
 constexpr size_t kContextThreadStack = 8 * 1024 * 1024;
@@ -68,9 +61,6 @@ int main() {
 
   ovrix::ShellBuilder builder;
   ovrix::register_services(builder);
-#ifdef OVRIX_TEST_HOOKS
-  ovrix::add_test_hooks(builder);
-#endif
   builder.on_menu_event(ovrix::ignore_menu_event).setup(ovrix::setup_app).on_window_event(ovrix::hide_on_close);
 
   auto shell = builder.build(build_context_on_thread(embedded_console_assets()));

@@ -2,11 +2,8 @@
 StatusNotifierWatcher on the private session bus receives the item, and the
 test reads and clicks its menu over com.canonical.dbusmenu.
 
-The console's own bridge to the tray is not part of this build, so page events
-are emitted through the test-only hook of `ovrix-desktop-test-hooks` (the
-product's main with tests/integration/emit_hook.cpp added); everything else is
-the product's code. The shell's events to the page are recorded by a
-__deliver wrapper installed from the test."""
+Page events are emitted, and the shell's events to the page heard, through the
+page's own shell object (`__OVRIX_SHELL__.event`) of the product executable."""
 import http.server
 import json
 import os
@@ -23,7 +20,7 @@ from gi.repository import GdkPixbuf  # noqa: E402
 import harness  # noqa: E402
 import sni  # noqa: E402
 
-TEST_BIN = os.path.join(harness.BUILD_DIR, "ovrix-desktop-test-hooks")
+TEST_BIN = harness.BIN
 LOGIN_KEYS = ["token", "role", "user_name", "user_id", "tenant_name", "work_lang"]
 ZH_CN = ["显示主窗口", "在线", "忙碌", "离线", "退出"]
 EN = ["Show window", "Online", "Busy", "Offline", "Quit"]
@@ -82,8 +79,9 @@ class TrayTest(unittest.TestCase):
         self.home.cleanup()
 
     def emit(self, event, payload):
-        self.driver.execute("window.webkit.messageHandlers.ovrixTestEmit.postMessage(JSON.stringify("
-                            "{event: arguments[0], payload: arguments[1]}))", event, payload)
+        """Emits a page event through the console's own shell object."""
+        self.driver.execute_async("window.__OVRIX_SHELL__.event.emit(arguments[0], arguments[1])"
+                                  ".then(() => arguments[2](true), (e) => arguments[2](String(e)))", event, payload)
 
     def labels(self, item):
         return [e.get("label") for e in item.menu() if e.get("type") != "separator"]
@@ -114,14 +112,12 @@ class TrayTest(unittest.TestCase):
         self.assertEqual(stat.S_IMODE(os.stat(icon_dir).st_mode), 0o700)
 
         d.wait_for("document.readyState === 'complete' && location.href.startsWith('ovrix://localhost/')")
-        d.execute("""
-            const shell = window.__OVRIX_SHELL__ || (window.__OVRIX_SHELL__ = {});
-            const previous = shell.__deliver;
+        d.execute_async("""
+            const done = arguments[0];
             window.__heard = [];
-            shell.__deliver = function (name, payload) {
-              if (name.startsWith('tray:')) window.__heard.push([name, payload]);
-              if (previous) return previous.apply(this, arguments);
-            };""")
+            window.__OVRIX_SHELL__.event.listen('tray:set-availability', (e) => {
+              window.__heard.push([e.event, JSON.stringify(e.payload)]);
+            }).then(() => done(true), (e) => done(String(e)));""")
 
         # The labels follow the console's language.
         self.emit("app:lang", "en")
