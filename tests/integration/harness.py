@@ -139,10 +139,24 @@ class WebDriver:
             self.driver.kill()
 
 
+def _display_of(pid):
+    try:
+        with open("/proc/%d/environ" % pid, "rb") as f:
+            env = f.read().split(b"\0")
+    except OSError:
+        return None
+    for item in env:
+        if item.startswith(b"DISPLAY="):
+            return item[len(b"DISPLAY="):].decode(errors="replace")
+    return None
+
+
 def shell_pids():
-    """Process ids of running shells started from the built executable."""
+    """Process ids of running shells started from the built executable on
+    this test's display (tests running in parallel have displays of their own)."""
     out = subprocess.run(["pgrep", "-f", "^" + BIN + "( |$)"], capture_output=True, text=True).stdout
-    return [int(p) for p in out.split()]
+    mine = os.environ.get("DISPLAY")
+    return [int(p) for p in out.split() if _display_of(int(p)) == mine]
 
 
 def xdotool(*args):
