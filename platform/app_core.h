@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/app.h"
+#include "platform/color_scheme.h"
 #include "platform/commands.h"
 #include "platform/gobject_ptr.h"
 #include "platform/service.h"
@@ -28,6 +29,7 @@ struct AppCore {
   bool automation = false;
   std::string csp;
   std::vector<std::unique_ptr<Service>> services;
+  std::unique_ptr<ColorSchemeFollower> color_scheme;
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows;
   MenuEventHandler menu_handler;
   SetupHook setup;

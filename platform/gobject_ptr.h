@@ -72,6 +72,7 @@ class GErrorOut {
   GError** out() { return &e_; }
   explicit operator bool() const { return e_ != nullptr; }
   const GError* operator->() const { return e_; }
+  const GError* get() const { return e_; }
   std::string message() const { return e_ ? e_->message : std::string(); }
   ~GErrorOut() {
     if (e_) g_error_free(e_);

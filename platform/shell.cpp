@@ -241,6 +241,8 @@ void Shell::run() {
       [](gpointer p) -> gboolean {
         auto core = *static_cast<std::shared_ptr<AppCore>*>(p);
         App app(core);
+        // The window layer follows the desktop's light or dark preference.
+        core->color_scheme = std::make_unique<ColorSchemeFollower>();
         for (const auto& settings : core->context.config.windows) {
           auto handler = core->window_handler;
           auto window =
@@ -252,8 +254,10 @@ void Shell::run() {
           WebWindow* w = window.get();
           core->windows.emplace(settings.label, std::move(window));
           w->load(std::string(kAssetOrigin) + "/" + settings.url);
-          if (settings.visible) w->show();
+          // The services see the window before it is shown, so that a
+          // restored size and position apply from the first frame.
           for (auto& s : core->services) s->window_created(app, *w);
+          if (settings.visible) w->show();
         }
         if (core->setup) {
           auto r = core->setup(app);

@@ -1,5 +1,8 @@
 #include "platform/web_window.h"
 
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+
 namespace ovrix {
 
 std::unique_ptr<WebWindow> WebWindow::create(const WindowSettings& s, const RgbaImage& icon, WebKitWebContext* context,
@@ -89,7 +92,46 @@ void WebWindow::toggle_maximize() {
 }
 
 bool WebWindow::is_visible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
-bool WebWindow::is_focused() const { return gtk_window_is_active(window_); }
+namespace {
+
+// True when the X server's keyboard focus is on `self` or inside it. GTK's own
+// view of the focus turns false while any client holds a keyboard grab, which
+// is the case exactly while a global shortcut's key is down.
+bool x11_focus_within(GdkWindow* self) {
+  GdkDisplay* display = gdk_window_get_display(self);
+  Display* dpy = GDK_DISPLAY_XDISPLAY(display);
+  const Window target = GDK_WINDOW_XID(self);
+  gdk_x11_display_error_trap_push(display);
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(dpy, &focus, &revert);
+  bool found = false;
+  // The focus may be on a child (GTK gives it to a helper window of the toplevel).
+  for (int depth = 0; depth < 64 && focus != None && focus != PointerRoot; ++depth) {
+    if (focus == target) {
+      found = true;
+      break;
+    }
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, focus, &root, &parent, &children, &count)) break;
+    if (children) XFree(children);
+    if (parent == root) break;
+    focus = parent;
+  }
+  gdk_x11_display_error_trap_pop_ignored(display);
+  return found;
+}
+
+}  // namespace
+
+bool WebWindow::is_focused() const {
+  GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (!g || !gtk_widget_get_visible(GTK_WIDGET(window_))) return false;
+  if (GDK_IS_X11_WINDOW(g)) return x11_focus_within(g);
+  return gtk_window_is_active(window_);
+}
 bool WebWindow::is_maximized() const { return gtk_window_is_maximized(window_); }
 bool WebWindow::is_minimized() const { return (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0; }
 bool WebWindow::is_fullscreen() const { return (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0; }

@@ -6,13 +6,18 @@
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/file_access.h"
+#include "platform/global_shortcut.h"
 #include "platform/kv_store_service.h"
 #include "platform/notifications.h"
 #include "platform/process_service.h"
+#include "platform/single_instance.h"
 #include "platform/updater.h"
 #include "platform/url_opener.h"
+#include "platform/window_state.h"
+#include "src/shortcut.h"
 #include "src/tray.h"
 #include "src/update.h"
+#include "src/window.h"
 
 namespace ovrix {
 
@@ -21,12 +26,15 @@ void register_services(ShellBuilder& builder) {
   // service comes first so that a second launch hands over before anything
   // else exists.
   //  1. single-instance service (on_second_instance)
+  builder.service(std::make_unique<SingleInstanceService>(on_second_instance));
   //  2. key-value store
   builder.service(std::make_unique<KvStoreService>());
   //  3. window-state store (".window-state.json", all attributes)
+  builder.service(std::make_unique<WindowStateService>(".window-state.json"));
   //  4. launch at login (no extra arguments)
   builder.service(std::make_unique<AutostartService>());
   //  5. global shortcut (nothing registered in advance)
+  builder.service(std::make_unique<GlobalShortcutService>());
   //  6. update service (public key from UpdaterSettings)
   builder.service(std::make_unique<UpdateService>());
   //  7. process service
@@ -59,6 +67,10 @@ Result<void> setup_app(App& app) {
   // 6. update_thread, detached
   start_update_thread(app);
   // 7-8. register_shortcut without an accelerator; listen "app:shortcut"
+  register_shortcut(app, std::nullopt);
+  auto shortcut_listener =
+      app.events().listen("app:shortcut", [app](const std::string& payload) { on_app_shortcut(app, payload); });
+  if (!shortcut_listener) return shortcut_listener.error();
   return Ok();
 }
 

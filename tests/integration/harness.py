@@ -146,21 +146,29 @@ class WebDriver:
             self.driver.kill()
 
 
-def shell_pids(binary=None, home=None):
-    """Process ids of running shells started from the built executable; with
-    a Home, only those started with that home (tests may run side by side)."""
-    out = subprocess.run(["pgrep", "-f", "^" + (binary or BIN) + "( |$)"], capture_output=True, text=True).stdout
-    pids = [int(p) for p in out.split()]
-    if home is None:
-        return pids
+def _environ(pid):
+    try:
+        with open("/proc/%d/environ" % pid, "rb") as f:
+            return f.read().split(b"\0")
+    except OSError:
+        return []
 
-    def has_home(pid):
-        try:
-            with open("/proc/%d/environ" % pid, "rb") as f:
-                return ("HOME=" + home.env["HOME"]).encode() in f.read().split(b"\0")
-        except OSError:
-            return False
-    return [p for p in pids if has_home(p)]
+
+def shell_pids(binary=None, home=None):
+    """Process ids of running shells started from the built executable on this
+    test's display (tests running in parallel have displays of their own);
+    with a Home, only those started with that home."""
+    out = subprocess.run(["pgrep", "-f", "^" + (binary or BIN) + "( |$)"], capture_output=True, text=True).stdout
+    display = ("DISPLAY=" + os.environ.get("DISPLAY", "")).encode()
+    pids = []
+    for p in (int(x) for x in out.split()):
+        env = _environ(p)
+        if display not in env:
+            continue
+        if home is not None and ("HOME=" + home.env["HOME"]).encode() not in env:
+            continue
+        pids.append(p)
+    return pids
 
 
 def xdotool(*args):

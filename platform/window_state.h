@@ -1,0 +1,70 @@
+// The window-state store: remembers each window's geometry between runs in a
+// JSON file of the application configuration directory. It restores a window
+// when it is created and writes the file when the program ends through its
+// event loop.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/service.h"
+
+namespace ovrix {
+
+// Sizes and positions in the window system's logical pixels. `width`,
+// `height`, `prev_x` and `prev_y` are the window's normal (not maximized, not
+// fullscreen) size and position; `x` and `y` where it is at the moment.
+struct WindowState {
+  int width = 0;
+  int height = 0;
+  int x = 0;
+  int y = 0;
+  int prev_x = 0;
+  int prev_y = 0;
+  bool maximized = false;
+  bool visible = true;
+  bool decorated = true;
+  bool fullscreen = false;
+
+  bool operator==(const WindowState&) const = default;
+};
+
+// Window label -> state.
+using WindowStates = std::map<std::string, WindowState>;
+
+// A JSON object, pretty-printed with two spaces, fields in the order above.
+std::string serialize_window_states(const WindowStates& states);
+// The entries of such a text; an entry that lacks a field or has one of the
+// wrong type is left out, and anything that is not a JSON object gives none.
+WindowStates parse_window_states(const std::string& text);
+
+struct MonitorArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+// True when the point lies on one of the monitors.
+bool position_on_monitors(int x, int y, const std::vector<MonitorArea>& monitors);
+
+class WindowStateService : public Service {
+ public:
+  explicit WindowStateService(std::string file_name);
+  ~WindowStateService() override;
+  const char* name() const override { return "window-state"; }
+  Result<void> start(App& app) override;
+  void window_created(App& app, WebWindow& window) override;
+  void exiting(App& app) override;
+
+  struct Tracker;
+
+ private:
+  std::string file_name_;
+  std::string path_;  // empty when the configuration directory is unknown
+  WindowStates saved_;
+  std::map<std::string, std::unique_ptr<Tracker>> trackers_;
+};
+
+}  // namespace ovrix

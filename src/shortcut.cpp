@@ -1,0 +1,57 @@
+#include "src/shortcut.h"
+
+#include "platform/fatal.h"
+#include "src/payload.h"
+#include "src/settings.h"
+#include "src/window.h"
+
+namespace ovrix {
+
+Accelerator choose_shortcut(const std::optional<std::string>& given, const std::optional<nlohmann::json>& stored) {
+  std::optional<std::string> text = given;
+  if (!text && stored && stored->is_string()) text = stored->get<std::string>();
+  if (text) {
+    auto parsed = parse_accelerator(*text);
+    if (parsed) return std::move(parsed.value());
+  }
+  auto fallback = parse_accelerator(default_shortcut);
+  if (!fallback) fatal("默认快捷键必须合法", fallback.error().message);
+  return std::move(fallback.value());
+}
+
+void register_shortcut(const App& app, std::optional<std::string> accelerator) {
+  auto shortcuts = app.state().get<GlobalShortcuts>();
+  if (!shortcuts) return;
+  // Unregistering and registering happen in one task on the GUI thread, so
+  // that two calls close together never interleave their steps.
+  app.run_on_gui([&] {
+    (void)shortcuts->unregister_all(app);
+    std::optional<nlohmann::json> stored;
+    if (!accelerator) {
+      auto store = settings_store(app);
+      if (store) stored = (*store)->get("shortcut");
+    }
+    Accelerator chosen = choose_shortcut(accelerator, stored);
+    App handle = app;
+    (void)shortcuts->register_shortcut(
+        app, chosen, [handle](const Accelerator& a, ShortcutState s) { toggle_main_window(handle, a, s); });
+  });
+}
+
+void toggle_main_window(const App& app, const Accelerator& /*shortcut*/, ShortcutState state) {
+  if (state != ShortcutState::Pressed) return;
+  App handle = app;
+  app.with_window("main", [handle](WebWindow& w) {
+    if (w.is_visible() && w.is_focused())
+      w.hide();
+    else
+      show_main_window(handle);
+  });
+}
+
+void on_app_shortcut(const App& app, const std::string& payload) {
+  std::string text = read_text_payload(payload);
+  register_shortcut(app, text.empty() ? std::nullopt : std::optional<std::string>(std::move(text)));
+}
+
+}  // namespace ovrix

@@ -1,0 +1,239 @@
+"""The main window over the program's life, on the real executable (and, where
+the program must quit as the tray's "quit" does, on the window probe: the
+same wiring plus a test-only quit on standard input): single instance, close
+to hide, window geometry kept between runs, and the global shortcut."""
+import json
+import os
+import subprocess
+import time
+import unittest
+
+import harness
+import xwin
+
+
+class WindowTest(unittest.TestCase):
+    def setUp(self):
+        self.home = harness.Home()
+        self.procs = []
+        self.grabbers = []
+
+    def tearDown(self):
+        for g in self.grabbers:
+            g.close()
+        for p in self.procs:
+            if isinstance(p, xwin.Probe):
+                p.kill()
+            elif p.poll() is None:
+                p.kill()
+                p.wait(10)
+        # The next test must not meet this one's windows.
+        harness.wait_until(lambda: not xwin.window_ids(), what="windows gone")
+        self.home.cleanup()
+
+    def launch(self, env=None):
+        p = subprocess.Popen([harness.BIN], env=env or self.home.env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+        self.procs.append(p)
+        return p
+
+    def probe(self):
+        p = xwin.Probe(self.home)
+        self.procs.append(p)
+        return p
+
+    def main_window(self, proc=None):
+        """The mapped window "ov-rix" of the process (the last one started)."""
+        proc = proc or self.procs[-1]
+        pid = proc.proc.pid if isinstance(proc, xwin.Probe) else proc.pid
+        ids = harness.wait_until(lambda: xwin.window_ids(pid=pid), what="window ov-rix")
+        self.assertEqual(len(ids), 1, ids)
+        return ids[0]
+
+    def write_settings(self, members):
+        os.makedirs(self.home.data_dir, exist_ok=True)
+        with open(os.path.join(self.home.data_dir, "settings.json"), "w") as f:
+            json.dump(members, f)
+
+    @property
+    def state_file(self):
+        return os.path.join(self.home.config_dir, ".window-state.json")
+
+    # ---- single instance and close ----
+
+    def test_close_hides_and_a_second_launch_shows_the_window_again(self):
+        first = self.launch()
+        wid = self.main_window()
+
+        xwin.close_request(wid)
+        xwin.wait_mapped(wid, False)
+        time.sleep(1)
+        self.assertIsNone(first.poll(), "a close request must not end the program")
+
+        second = self.launch()
+        self.assertEqual(second.wait(30), 0)
+        xwin.wait_mapped(wid, True)
+        harness.wait_until(lambda: xwin.has_focus(wid), what="focus on the shown window")
+        self.assertEqual(xwin.window_ids(), [wid], "the second launch must not open a window")
+        self.assertIsNone(first.poll())
+
+    def test_without_a_session_bus_every_launch_runs(self):
+        env = dict(self.home.env)
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/bus"
+        env["NO_AT_BRIDGE"] = "1"
+        first = self.launch(env)
+        harness.wait_until(lambda: len(xwin.window_ids()) == 1, what="first window")
+        second = self.launch(env)
+        harness.wait_until(lambda: len(xwin.window_ids()) == 2, what="second window")
+        time.sleep(1)
+        self.assertIsNone(first.poll())
+        self.assertIsNone(second.poll())
+
+    # ---- window state ----
+
+    def test_state_is_written_at_quit_and_applied_at_the_next_start(self):
+        probe = self.probe()
+        wid = self.main_window()
+        harness.xdotool("windowsize", "--sync", wid, "1500", "950")
+        harness.xdotool("windowmove", "--sync", wid, "120", "80")
+        harness.wait_until(lambda: xwin.geometry(wid) == (120, 80, 1500, 950), what="moved window")
+        xwin.close_request(wid)  # hidden in the tray at quit
+        xwin.wait_mapped(wid, False)
+        self.assertEqual(probe.quit(), 0)
+
+        with open(self.state_file) as f:
+            text = f.read()
+        saved = json.loads(text)["main"]
+        self.assertEqual(list(saved), ["width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible",
+                                       "decorated", "fullscreen"])
+        self.assertEqual((saved["width"], saved["height"], saved["x"], saved["y"]), (1500, 950, 120, 80))
+        self.assertEqual((saved["prev_x"], saved["prev_y"]), (120, 80))
+        self.assertFalse(saved["visible"])
+        self.assertFalse(saved["maximized"])
+        self.assertTrue(saved["decorated"])
+        self.assertIn('\n  "main": {\n    "width": 1500,', text)  # two-space indentation
+
+        # The next start applies the size and position, and shows the window
+        # although it was hidden when the program ended.
+        self.launch()
+        wid = self.main_window()
+        harness.wait_until(lambda: xwin.geometry(wid) == (120, 80, 1500, 950), what="restored geometry")
+
+    def test_a_position_off_every_monitor_is_left_to_the_window_system(self):
+        os.makedirs(self.home.config_dir, exist_ok=True)
+        state = {"main": {"width": 1300, "height": 760, "x": 5000, "y": 3000, "prev_x": 5000, "prev_y": 3000,
+                          "maximized": False, "visible": False, "decorated": True, "fullscreen": False}}
+        with open(self.state_file, "w") as f:
+            json.dump(state, f)
+        self.launch()
+        wid = self.main_window()
+        harness.wait_until(lambda: xwin.geometry(wid)[2:] == (1300, 760), what="restored size")
+        x, y, _, _ = xwin.geometry(wid)
+        self.assertTrue(0 <= x < 1920 and 0 <= y < 1080, (x, y))
+
+    def test_a_broken_state_file_is_ignored_and_replaced_at_quit(self):
+        os.makedirs(self.home.config_dir, exist_ok=True)
+        with open(self.state_file, "w") as f:
+            f.write("{not json")
+        probe = self.probe()
+        wid = self.main_window()
+        self.assertEqual(xwin.geometry(wid)[2:], (1440, 900))
+        self.assertEqual(probe.quit(), 0)
+        with open(self.state_file) as f:
+            saved = json.load(f)["main"]
+        self.assertEqual((saved["width"], saved["height"], saved["visible"]), (1440, 900, True))
+        self.assertEqual([n for n in os.listdir(self.home.config_dir) if n != ".window-state.json"], [],
+                         "no temporary file may stay behind")
+
+    # ---- global shortcut ----
+
+    def test_default_shortcut_toggles_the_window(self):
+        self.launch()
+        wid = self.main_window()
+        xwin.focus(wid)
+        xwin.press("ctrl+shift+k")
+        xwin.wait_mapped(wid, False)
+        xwin.press("ctrl+shift+k")
+        xwin.wait_mapped(wid, True)
+        # Shown and focused, so the next press hides it again; Caps Lock and
+        # Num Lock do not change the combination.
+        harness.wait_until(lambda: xwin.has_focus(wid), what="focus")
+        harness.xdotool("key", "Caps_Lock")
+        xwin.press("ctrl+shift+k")
+        xwin.wait_mapped(wid, False)
+        harness.xdotool("key", "Caps_Lock")
+        harness.xdotool("key", "Num_Lock")
+        xwin.press("ctrl+shift+k")
+        xwin.wait_mapped(wid, True)
+        harness.xdotool("key", "Num_Lock")
+
+    def test_a_visible_window_without_focus_is_raised_not_hidden(self):
+        self.launch()
+        wid = self.main_window()
+        xwin.focus_root()
+        self.assertFalse(xwin.has_focus(wid))
+        xwin.press("ctrl+shift+k")
+        harness.wait_until(lambda: xwin.has_focus(wid), what="focus given to the window")
+        self.assertTrue(xwin.is_mapped(wid))
+        xwin.press("ctrl+shift+k")
+        xwin.wait_mapped(wid, False)
+
+    def test_app_shortcut_moves_the_grab(self):
+        self.write_settings({"shortcut": "Alt+Shift+F7"})
+        probe = self.probe()
+        wid = self.main_window()
+        # The stored shortcut is registered, not the default.
+        self.assertFalse(xwin.free("alt+shift+F7"))
+        self.assertTrue(xwin.free("ctrl+shift+k"))
+
+        probe.send('emit app:shortcut "CmdOrCtrl+Alt+J"')
+        harness.wait_until(lambda: not xwin.free("ctrl+alt+j"), what="grab of Ctrl+Alt+J")
+        self.assertTrue(xwin.free("alt+shift+F7"), "the old grab must be released")
+        xwin.focus(wid)
+        xwin.press("ctrl+alt+j")
+        xwin.wait_mapped(wid, False)
+        xwin.press("ctrl+alt+j")
+        xwin.wait_mapped(wid, True)
+
+        # White space and quotes only: the stored shortcut again.
+        probe.send('emit app:shortcut  " \\"\\"  "')
+        probe.send('emit app:shortcut ""')
+        harness.wait_until(lambda: not xwin.free("alt+shift+F7"), what="stored shortcut again")
+        self.assertTrue(xwin.free("ctrl+alt+j"))
+
+        # Text that does not parse: the default.
+        probe.send('emit app:shortcut "CmdOrCtrl+Nonsense"')
+        harness.wait_until(lambda: not xwin.free("ctrl+shift+k"), what="default shortcut")
+        self.assertTrue(xwin.free("alt+shift+F7"))
+
+    def test_two_shortcut_events_at_once_leave_exactly_one_grab(self):
+        probe = self.probe()
+        self.main_window()
+        for i in range(15):
+            probe.send('race app:shortcut "CmdOrCtrl+Alt+J" | "CmdOrCtrl+Alt+L"')
+            time.sleep(0.3)
+            held = [c for c in ("ctrl+alt+j", "ctrl+alt+l", "ctrl+shift+k") if not xwin.free(c)]
+            self.assertEqual(len(held), 1, "round %d: %s" % (i, held))
+            self.assertIn(held[0], ("ctrl+alt+j", "ctrl+alt+l"))
+
+    def test_a_combination_held_by_another_client_gives_no_shortcut_and_no_crash(self):
+        other = xwin.KeyGrabber()
+        self.grabbers.append(other)
+        self.assertTrue(other.grab("ctrl+shift+k"))
+        first = self.launch()
+        wid = self.main_window()
+        time.sleep(1)
+        xwin.focus(wid)
+        xwin.press("ctrl+shift+k")
+        self.assertGreaterEqual(other.key_presses(), 1, "the other client keeps the combination")
+        self.assertTrue(xwin.is_mapped(wid))
+        self.assertIsNone(first.poll())
+        # The program still answers: a second launch is handed over.
+        xwin.close_request(wid)
+        xwin.wait_mapped(wid, False)
+        self.assertEqual(self.launch().wait(30), 0)
+        xwin.wait_mapped(wid, True)
+
+
+if __name__ == "__main__":
+    unittest.main()
