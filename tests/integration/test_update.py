@@ -345,6 +345,8 @@ class UpdateTest(unittest.TestCase):
                 h.check()
                 h.wait_line(lambda l: " update:none " in l, what="update:none for %r" % addr)
                 self.assertEqual(h.events(), [("main", "update:none", "null")])
+                # One at a time: the host claims the single-instance name too.
+                h.close()
             self.assertEqual(plain.requests, [])
         finally:
             plain.stop()
