@@ -50,7 +50,8 @@ describe('desktop start', () => {
       assert.equal(fake.saves, 1)
       assert.equal(await page.evaluate(() => document.documentElement.classList.contains('is-desktop')), true)
       // the set-up screen is drawn after the mount, once the address is there to prefill it
-      await page.locator('.placeholder-view').waitFor()
+      await page.locator('#setup-addr').waitFor()
+      assert.equal(await page.locator('#setup-addr').inputValue(), TEST_DEFAULT_SERVER)
 
       // the next start goes straight to the sign-in page
       await page.goto(server.url)

@@ -1,0 +1,314 @@
+// The server set-up page and the sign-in page against the fake server:
+// where each kind of account lands, the lock box, the desktop footer, and the
+// set-up page's probe and storage (fake shell global object).
+import { after, before, beforeEach, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { startFakeServer } from '../server/fake-server.mjs'
+import { consoleDist, fakeShellScript, launchBrowser, mounted, serveStatic, TEST_DEFAULT_SERVER } from './support.mjs'
+
+let api // the fake server; in the browser cases it also serves the console
+let consoleOnly // the console alone, on another origin, as the desktop shell serves it
+let browser
+
+before(async () => {
+  const dist = consoleDist()
+  api = await startFakeServer({ port: 0, staticDir: dist })
+  consoleOnly = await serveStatic(dist)
+  browser = await launchBrowser()
+})
+
+after(async () => {
+  await browser?.close()
+  await consoleOnly?.close()
+  await api?.close()
+})
+
+beforeEach(() => api.reset())
+
+/**
+ * A fresh page. `shell`: settings of a fake desktop shell (the console then
+ * comes from its own origin); `storage`: localStorage before the first start.
+ */
+async function open({ shell, storage, hash = '#/login' } = {}) {
+  const context = await browser.newContext({ locale: 'en-US' })
+  if (shell) await context.addInitScript(fakeShellScript(shell))
+  if (storage) {
+    await context.addInitScript((s) => {
+      if (sessionStorage.getItem('__seeded')) return
+      sessionStorage.setItem('__seeded', '1')
+      for (const [k, v] of Object.entries(s)) localStorage.setItem(k, v)
+    }, storage)
+  }
+  const page = await context.newPage()
+  const errors = []
+  page.on('pageerror', (e) => errors.push(e))
+  await page.goto((shell ? consoleOnly.url : api.url + '/') + hash)
+  await mounted(page)
+  return { context, page, errors }
+}
+
+const ls = (page, k) => page.evaluate((key) => localStorage.getItem(key), k)
+const ss = (page, k) => page.evaluate((key) => sessionStorage.getItem(key), k)
+const fakeShell = (page) => page.evaluate(() => window.__fakeShell)
+const waitHash = (page, h) => page.waitForFunction((want) => location.hash === want, h)
+const requestsTo = (method, path) => api.requests.filter((r) => r.method === method && r.path === path)
+
+/** Waits until `cond` holds (the fake server runs in this process). */
+async function until(cond, ms = 10_000) {
+  const end = Date.now() + ms
+  while (!cond()) {
+    if (Date.now() > end) throw new Error('condition not met')
+    await new Promise((r) => setTimeout(r, 20))
+  }
+}
+
+async function passwordSignIn(page, account, password) {
+  await page.locator('#login-account').fill(account)
+  await page.locator('#login-password').fill(password)
+  await page.locator('.pwd-form .btn-lg-full').click()
+}
+
+describe('sign-in lands by account', () => {
+  // [account, where it lands, role stored]
+  const table = [
+    ['admin@demo.test', '#/merchant', '1'],
+    ['agent', '#/app', '2'],
+    ['new@demo.test', '#/change-password', '2'],
+  ]
+  for (const [account, landing, role] of table) {
+    it(`${account} → ${landing}`, async () => {
+      const { context, page, errors } = await open()
+      try {
+        await page.locator('.pwd-form').waitFor()
+        await passwordSignIn(page, `  ${account} `, 'demo1234')
+        await waitHash(page, landing)
+        assert.ok(await ls(page, 'token'))
+        assert.equal(await ls(page, 'role'), role)
+        assert.match(await ls(page, 'user_id'), /^\d+$/)
+        assert.deepEqual(requestsTo('POST', '/api/auth/login')[0].body, { email: account, password: 'demo1234' })
+        assert.deepEqual(errors, [])
+      } finally {
+        await context.close()
+      }
+    })
+  }
+
+  it('an account with two-factor sign-in goes on to /totp with the pending login', async () => {
+    const { context, page } = await open()
+    try {
+      await passwordSignIn(page, 'totp', 'demo1234')
+      await waitHash(page, '#/totp')
+      assert.ok(await ss(page, 'pre_token'))
+      assert.equal(await ss(page, 'totp_email'), 'totp')
+      assert.equal(await ls(page, 'token'), null)
+    } finally {
+      await context.close()
+    }
+  })
+
+  it('a two-factor answer without its pending login is an error, not a sign-in', async () => {
+    api.setAnswer('POST', '/api/auth/login', { status: 200, body: { need_totp: true, role: 2, name: 'X' }, times: 1 })
+    const { context, page } = await open()
+    try {
+      await passwordSignIn(page, 'agent', 'demo1234')
+      const err = page.locator('.pwd-form .help.err')
+      await err.waitFor()
+      assert.equal(
+        await err.innerText(),
+        'The server asked for two-factor authentication, but its answer was incomplete. Try again or contact your admin.',
+      )
+      assert.equal(await page.evaluate(() => location.hash), '#/login')
+      assert.equal(await ls(page, 'token'), null)
+      assert.equal(await ls(page, 'role'), null)
+      assert.equal(await ss(page, 'pre_token'), null)
+      // the button is usable again
+      assert.equal(await page.locator('.pwd-form .btn-lg-full').isDisabled(), false)
+    } finally {
+      await context.close()
+    }
+  })
+
+  it('SMS sign-in: code requested, countdown shown, agent lands on /app', async () => {
+    const { context, page } = await open()
+    try {
+      await page.locator('.login-tab').nth(1).click()
+      await page.locator('#login-phone').fill('13800000002')
+      await page.locator('.code-btn').click()
+      await page.locator('.sms-form .help:not(.err)').waitFor()
+      assert.equal(await page.locator('.sms-form .help').innerText(), 'Code sent')
+      assert.match(await page.locator('.code-btn').innerText(), /^Resend in \d+s$/)
+      assert.equal(await page.locator('.code-btn').isDisabled(), true)
+      assert.deepEqual(requestsTo('POST', '/api/auth/sms-code')[0].body, { phone: '13800000002' })
+      await page.locator('#login-code').fill('654321')
+      await page.locator('#login-code').press('Enter')
+      await waitHash(page, '#/app')
+      assert.equal(await ls(page, 'role'), '2')
+    } finally {
+      await context.close()
+    }
+  })
+})
+
+describe('refusals', () => {
+  it('a wrong password shows the server message under the form', async () => {
+    const { context, page } = await open()
+    try {
+      await passwordSignIn(page, 'agent', 'wrong')
+      await page.locator('.pwd-form .help.err').waitFor()
+      assert.equal(await page.locator('.pwd-form .help.err').innerText(), 'Wrong account or password.')
+      assert.equal(await page.locator('.lock-box').count(), 0)
+    } finally {
+      await context.close()
+    }
+  })
+
+  it('429 shows the lock box and no error line; the next attempt clears both', async () => {
+    const { context, page } = await open()
+    try {
+      // the fifth wrong password locks the account
+      for (let i = 1; i <= 5; i++) {
+        await passwordSignIn(page, 'agent', 'wrong' + i)
+        await until(() => requestsTo('POST', '/api/auth/login').filter((r) => r.status !== null).length === i)
+        await page.locator('.pwd-form .btn-lg-full:not([disabled])').waitFor()
+      }
+      const lock = page.locator('.lock-box')
+      await lock.waitFor()
+      assert.equal(await lock.innerText(), 'Too many failed sign-ins. Try again in 15 minutes.')
+      assert.equal(await page.locator('.pwd-form .help.err').count(), 0)
+      assert.equal(requestsTo('POST', '/api/auth/login').at(-1).status, 429)
+      // the lock box sits above the sign-in button
+      const lockBox = await lock.boundingBox()
+      const button = await page.locator('.pwd-form .btn-lg-full').boundingBox()
+      assert.ok(lockBox.y < button.y)
+
+      // the form stays usable: another account's wrong password replaces the lock box with the error
+      await passwordSignIn(page, 'admin', 'wrong')
+      await page.locator('.pwd-form .help.err').waitFor()
+      assert.equal(await page.locator('.lock-box').count(), 0)
+      assert.equal(await page.locator('.pwd-form .help.err').innerText(), 'Wrong account or password.')
+    } finally {
+      await context.close()
+    }
+  })
+})
+
+describe('sign-in footer', () => {
+  it('in a browser: sign-up, forgot password and the other portals', async () => {
+    const { context, page } = await open()
+    try {
+      await page.locator('.login-links').waitFor()
+      const hrefs = await page.locator('.auth-card a').evaluateAll((as) => as.map((a) => a.getAttribute('href')))
+      assert.deepEqual(hrefs, ['#/register', '#/forgot-password', '#/portal/login', '#/platform/login'])
+    } finally {
+      await context.close()
+    }
+  })
+
+  it('in the desktop shell: only the forgot-password link', async () => {
+    const { context, page } = await open({ shell: { server_addr: api.url }, storage: { server_addr: api.url } })
+    try {
+      await page.locator('.login-links').waitFor()
+      const links = page.locator('.auth-card a')
+      assert.deepEqual(await links.evaluateAll((as) => as.map((a) => a.getAttribute('href'))), ['#/forgot-password'])
+      assert.equal(await links.innerText(), 'Forgot password?')
+      assert.equal(await page.locator('.login-ends').count(), 0)
+
+      // and the desktop sign-in talks to the stored server
+      await passwordSignIn(page, 'agent@demo.test', 'demo1234')
+      await waitHash(page, '#/app')
+    } finally {
+      await context.close()
+    }
+  })
+})
+
+describe('desktop set-up page', () => {
+  const input = (page) => page.locator('#setup-addr')
+  const connect = (page) => page.locator('.setup-card .btn-lg-full')
+
+  it('first start: prefilled with the default; a typed address is checked through /healthz and stored in both places', async () => {
+    const { context, page, errors } = await open({ shell: {}, hash: '' })
+    try {
+      await waitHash(page, '#/desktop-setup')
+      await input(page).waitFor()
+      assert.equal(await input(page).inputValue(), TEST_DEFAULT_SERVER)
+      assert.equal(await page.locator('.setup-card h1').innerText(), 'Connect to your helpdesk')
+      assert.equal((await fakeShell(page)).saves, 1)
+
+      // blanks, an upper-case scheme and trailing slashes
+      const typed = `  ${api.url.replace('http://', 'HTTP://')}//  `
+      await input(page).fill(typed)
+      await input(page).press('Enter')
+      await waitHash(page, '#/login')
+
+      assert.equal(requestsTo('GET', '/healthz').length, 1)
+      assert.equal(requestsTo('GET', '/healthz')[0].headers.authorization, null)
+      assert.equal(await ls(page, 'server_addr'), api.url)
+      const shell = await fakeShell(page)
+      assert.equal(shell.settings.server_addr, api.url)
+      assert.equal(shell.saves, 2)
+      assert.deepEqual(errors, [])
+    } finally {
+      await context.close()
+    }
+  })
+
+  it('opened again, it shows the stored address', async () => {
+    const addr = 'https://chat.example.com'
+    const { context, page } = await open({ shell: { server_addr: addr }, storage: { server_addr: addr }, hash: '#/desktop-setup' })
+    try {
+      await input(page).waitFor()
+      assert.equal(await input(page).inputValue(), addr)
+    } finally {
+      await context.close()
+    }
+  })
+
+  it('a server answering 503 is refused and nothing is stored', async () => {
+    api.setAnswer('GET', '/healthz', { status: 503, body: { message: 'down' } })
+    const { context, page } = await open({ shell: {}, hash: '' })
+    try {
+      await input(page).waitFor()
+      await input(page).fill(api.url)
+      await connect(page).click()
+      const err = page.locator('.setup-card .help.err')
+      await err.waitFor()
+      assert.equal(await err.innerText(), "Can't reach this address. Check the URL and your network, or contact your admin.")
+      assert.equal(await page.evaluate(() => location.hash), '#/desktop-setup')
+      assert.equal(await ls(page, 'server_addr'), TEST_DEFAULT_SERVER)
+      assert.equal((await fakeShell(page)).settings.server_addr, TEST_DEFAULT_SERVER)
+    } finally {
+      await context.close()
+    }
+  })
+
+  it('an empty address asks for one and sends nothing', async () => {
+    const { context, page } = await open({ shell: {}, hash: '' })
+    try {
+      await input(page).waitFor()
+      await input(page).fill('  / ')
+      await connect(page).click()
+      await page.locator('.setup-card .help.err').waitFor()
+      assert.equal(await page.locator('.setup-card .help.err').innerText(), 'Please enter the system address')
+      assert.equal(requestsTo('GET', '/healthz').length, 0)
+    } finally {
+      await context.close()
+    }
+  })
+
+  it('while the probe runs the button says so and is disabled', async () => {
+    api.setAnswer('GET', '/healthz', { delayMs: 1500, times: 1 })
+    const { context, page } = await open({ shell: {}, hash: '' })
+    try {
+      await input(page).waitFor()
+      await input(page).fill(api.url)
+      await connect(page).click()
+      await page.waitForFunction(() => document.querySelector('.setup-card .btn-lg-full')?.textContent?.trim() === 'Connecting…')
+      assert.equal(await connect(page).isDisabled(), true)
+      await waitHash(page, '#/login')
+      assert.equal(await ls(page, 'server_addr'), api.url)
+    } finally {
+      await context.close()
+    }
+  })
+})
