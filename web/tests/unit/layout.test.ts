@@ -358,3 +358,45 @@ describe('IdleLock', () => {
     expect(http.requests).toEqual([])
   })
 })
+
+describe('LangMenu', () => {
+  async function langMenu(endpoint?: string) {
+    await freshImport('@/i18n')
+    const i18n = await import('@/i18n')
+    await i18n.setLang('en')
+    const { apiClient } = await import('@/api/http')
+    http = installFakeHttp(apiClient).on('PUT', endpoint ?? '/none', { status: 500 })
+    const LangMenu = (await import('@/components/LangMenu.vue')).default
+    wrapper = mount(LangMenu, { props: { endpoint }, global: { mocks: { $t: i18n.translate } }, attachTo: document.body })
+    return i18n
+  }
+
+  it('shows the language in force; a choice changes it and tells the endpoint (a failure is ignored)', async () => {
+    const i18n = await langMenu('/platform/ui-lang')
+    expect(text('.lang-name')).toBe('English')
+    ;(document.querySelector('.lang-btn') as HTMLElement).click()
+    await flushPromises()
+    expect(document.querySelectorAll('.lang-item')).toHaveLength(10)
+    expect(text('.lang-item[aria-selected="true"]')).toBe('✓English')
+    ;[...document.querySelectorAll<HTMLElement>('.lang-item')].find((e) => e.textContent!.includes('Français'))!.click()
+    await vi.waitFor(() => expect(http.requests).toHaveLength(1))
+    expect(i18n.currentLang.value).toBe('fr')
+    expect(http.requests[0]).toMatchObject({ method: 'PUT', url: '/platform/ui-lang', data: { lang: 'fr' } })
+    expect(document.querySelector('.lang-list')).toBeNull()
+    expect(text('.lang-name')).toBe('Français')
+  })
+
+  it('without an endpoint the server is not told; a click outside closes the list', async () => {
+    const i18n = await langMenu()
+    ;(document.querySelector('.lang-btn') as HTMLElement).click()
+    await flushPromises()
+    document.body.click()
+    await flushPromises()
+    expect(document.querySelector('.lang-list')).toBeNull()
+    ;(document.querySelector('.lang-btn') as HTMLElement).click()
+    await flushPromises()
+    ;[...document.querySelectorAll<HTMLElement>('.lang-item')].find((e) => e.textContent!.includes('한국어'))!.click()
+    await vi.waitFor(() => expect(i18n.currentLang.value).toBe('ko'))
+    expect(http.requests).toEqual([])
+  })
+})
