@@ -1,15 +1,210 @@
-// The agent's one WebSocket client. The runtime only needs `connect` (App
-// calls it when the browser comes back online) and `disconnect` (logout).
-// The live connection itself — authentication, catch-up, reconnection and
-// the frame subscriptions — replaces this module's body; keep the export.
+// The agent's one WebSocket client (one per page). It connects with the
+// stored agent token, authenticates with its first frame, catches up on
+// missed messages after every open ("sync" → "sync.batch", replayed as
+// "msg.new"), hands frames to the callbacks of their type, and reconnects
+// with back-off (1, 2, 4, 8, 16 s, then 30 s) until `disconnect`.
+//
+// Callbacks are isolated from each other: one that throws (or rejects) does
+// not keep the others of that frame, or the rest of a batch, from running —
+// `lastMsgID` has already moved past those messages, so they would be lost.
+import { wsBase } from '@/shell'
+import { LS, lsGet } from '@/storage'
+
+/** Every frame, in both directions: a type and its data. */
+export interface WsFrame<T = unknown> {
+  t: string
+  d: T
+}
+
+export type WsCallback = (data: unknown) => unknown
 
 export interface WsClient {
-  /** Opens the connection when a token is stored; nothing otherwise or when already open. */
+  /** Opens the connection when a token is stored and no socket with that token is open or opening. */
   connect(): void
+  /** Closes the connection for good (until the next `connect`); a waiting reconnect is cancelled. */
   disconnect(): void
+  /** Sends a frame when the socket is open; otherwise drops it. */
+  send(type: string, data: unknown): void
+  /** Adds a callback for a frame type ("*": whole frames); returns its removal. */
+  on(type: string, callback: WsCallback): () => void
+  /** Raises `lastMsgID` to id when larger (messages loaded over REST). */
+  noteMsgID(id: unknown): void
+  /** The highest message id seen in this page. */
+  readonly lastMsgID: number
 }
 
-export const wsClient: WsClient = {
-  connect() {},
-  disconnect() {},
+/** The wait before reconnect attempt `retry` (0-based): 1, 2, 4, 8, 16, then 30 s. */
+export function backoffMs(retry: number): number {
+  return Math.min(30000, 1000 * 2 ** retry)
 }
+
+const WS_PATH = '/ws/agent'
+
+function msgId(m: unknown): number {
+  const id = m && typeof m === 'object' ? Number((m as { id?: unknown }).id) : NaN
+  return Number.isFinite(id) ? id : 0
+}
+
+export function createWsClient(): WsClient {
+  const handlers = new Map<string, Set<WsCallback>>()
+  let ws: WebSocket | null = null
+  let token = ''
+  let retry = 0
+  let closed = false
+  let lastMsgID = 0
+  let timer: ReturnType<typeof setTimeout> | null = null
+
+  function call(type: string, data: unknown): void {
+    const set = handlers.get(type)
+    if (!set) return
+    for (const cb of [...set]) {
+      try {
+        const r = cb(data)
+        if (r && typeof (r as Promise<unknown>).then === 'function') {
+          ;(r as Promise<unknown>).then(undefined, () => {})
+        }
+      } catch {
+        /* one callback's failure is its own */
+      }
+    }
+  }
+
+  function raise(id: number): void {
+    if (id > lastMsgID) lastMsgID = id
+  }
+
+  function onText(text: unknown): void {
+    let frame: WsFrame
+    try {
+      frame = JSON.parse(String(text)) as WsFrame
+    } catch {
+      return
+    }
+    if (!frame || typeof frame !== 'object' || typeof frame.t !== 'string') return
+    const { t, d } = frame
+    if (t === 'msg.new') {
+      raise(msgId(d))
+    } else if (t === 'sync.batch') {
+      const messages = (d as { messages?: unknown } | null)?.messages
+      if (Array.isArray(messages)) {
+        for (const m of messages) {
+          raise(msgId(m))
+          call('msg.new', m)
+        }
+      }
+    }
+    call(t, d)
+    call('*', frame)
+  }
+
+  function detach(s: WebSocket): void {
+    s.onopen = null
+    s.onmessage = null
+    s.onclose = null
+    s.onerror = null
+  }
+
+  function cancelTimer(): void {
+    if (timer !== null) {
+      clearTimeout(timer)
+      timer = null
+    }
+  }
+
+  const client: WsClient = {
+    connect() {
+      const current = lsGet(LS.token)
+      if (!current) return
+      if (ws) {
+        const state = ws.readyState
+        if (token === current && (state === WebSocket.OPEN || state === WebSocket.CONNECTING)) return
+        const old = ws
+        ws = null
+        detach(old)
+        try {
+          old.close()
+        } catch {
+          /* already closed */
+        }
+      }
+      cancelTimer()
+      token = current
+      closed = false
+      let s: WebSocket
+      try {
+        s = new WebSocket(wsBase() + WS_PATH)
+      } catch {
+        // A malformed server address: nothing to connect to.
+        return
+      }
+      ws = s
+      s.onopen = () => {
+        retry = 0
+        s.send(JSON.stringify({ t: 'auth', d: { token: current } }))
+        if (lastMsgID > 0) s.send(JSON.stringify({ t: 'sync', d: { last_message_id: lastMsgID } }))
+      }
+      s.onmessage = (e: MessageEvent) => onText(e.data)
+      s.onclose = () => {
+        if (ws !== s) return
+        ws = null
+        if (closed) return
+        const wait = backoffMs(retry)
+        retry++
+        timer = setTimeout(() => {
+          timer = null
+          client.connect()
+        }, wait)
+      }
+    },
+
+    disconnect() {
+      closed = true
+      token = ''
+      cancelTimer()
+      const s = ws
+      ws = null
+      if (s) {
+        detach(s)
+        try {
+          s.close()
+        } catch {
+          /* already closed */
+        }
+      }
+    },
+
+    send(type, data) {
+      if (!ws || ws.readyState !== WebSocket.OPEN) return
+      try {
+        ws.send(JSON.stringify({ t: type, d: data }))
+      } catch {
+        /* dropped */
+      }
+    },
+
+    on(type, callback) {
+      let set = handlers.get(type)
+      if (!set) {
+        set = new Set()
+        handlers.set(type, set)
+      }
+      set.add(callback)
+      return () => {
+        handlers.get(type)?.delete(callback)
+      }
+    },
+
+    noteMsgID(id) {
+      const n = Number(id)
+      if (Number.isFinite(n)) raise(n)
+    },
+
+    get lastMsgID() {
+      return lastMsgID
+    },
+  }
+  return client
+}
+
+/** The page's one client, created unconnected at module start. */
+export const wsClient: WsClient = createWsClient()

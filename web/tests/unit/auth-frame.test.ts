@@ -24,7 +24,7 @@ describe('LangMenu', () => {
     const http = await import('@/api/http')
     const put = vi.spyOn(http.apiClient, 'put').mockResolvedValue({ data: {} })
     const LangMenu = (await import('@/components/LangMenu.vue')).default
-    wrapper = mount(LangMenu, { props: { endpoint }, attachTo: document.body })
+    wrapper = mount(LangMenu, { props: { endpoint }, global: { mocks: { $t: i18n.translate } }, attachTo: document.body })
     return { i18n, put, w: wrapper }
   }
 

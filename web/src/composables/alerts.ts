@@ -1,0 +1,242 @@
+// Agent alerts: every new visitor message pushed over the WebSocket becomes
+// a short tone and, when the agent asked for it and the console is not in
+// front, a desktop notification (the shell's notification service in the
+// desktop shell, the browser's notifications otherwise). A busy agent gets
+// neither. In the shell, raising the window within 15 s of a notification
+// opens the conversation it was about.
+//
+// Started once per page by the agent area. The preferences and the
+// availability belong to the signed-in user: they are read again whenever
+// another sign-in is found, so a first user who ended busy does not silence
+// the next one.
+import { apiClient } from '@/api/http'
+import { wsClient } from '@/api/ws'
+import { translate } from '@/i18n'
+import { router } from '@/router'
+import { isDesktop } from '@/shell'
+import { shellOp } from '@/shell/bridge'
+import { LS, lsGet } from '@/storage'
+import { setTenantCurrency } from '@/ui/format'
+import { isOwnPresence } from './presence'
+
+export interface AlertPrefs {
+  soundOn: boolean
+  desktopNotify: boolean
+}
+
+/** A pushed message, as far as the alerts read it. */
+export interface AlertMessage {
+  conversation_id?: number | string | null
+  sender_kind?: unknown
+  private?: unknown
+  content?: string | null
+}
+
+/** How long raising the window still opens the notified conversation. */
+export const PENDING_MS = 15000
+/** Length of a notification's body in UTF-16 code units. */
+export const BODY_UNITS = 60
+
+const DEFAULT_PREFS: AlertPrefs = { soundOn: true, desktopNotify: false }
+
+const prefs: AlertPrefs = { ...DEFAULT_PREFS }
+let availability = 0
+let pending = { id: 0 as number | string, at: 0 }
+let started = false
+/** The token and user the preferences and availability were read for. */
+let readToken: string | null = null
+let readUser: string | null = null
+
+/** Replaces the preferences that are given (the profile page). */
+export function setAlertPrefs(p: Partial<AlertPrefs>): void {
+  if (typeof p.soundOn === 'boolean') prefs.soundOn = p.soundOn
+  if (typeof p.desktopNotify === 'boolean') prefs.desktopNotify = p.desktopNotify
+}
+
+/** The alerts' view of their state (for tests and the profile page). */
+export function alertState(): AlertPrefs & { availability: number } {
+  return { ...prefs, availability }
+}
+
+/** localStorage `sound_volume` 0–100 as a gain factor; anything else is full volume. */
+export function soundVolume(): number {
+  const raw = lsGet(LS.soundVolume).trim()
+  if (raw === '') return 1
+  const n = Number(raw)
+  return Number.isFinite(n) && n >= 0 && n <= 100 ? n / 100 : 1
+}
+
+type AudioCtor = new () => AudioContext
+
+/** One short tone (880 Hz, 0.15 s) at the alert volume; silent where audio is unavailable. */
+export function beep(): void {
+  try {
+    const w = window as unknown as { AudioContext?: AudioCtor; webkitAudioContext?: AudioCtor }
+    const Ctx = w.AudioContext ?? w.webkitAudioContext
+    if (!Ctx) return
+    const ctx = new Ctx()
+    const osc = ctx.createOscillator()
+    const gain = ctx.createGain()
+    osc.type = 'sine'
+    osc.frequency.value = 880
+    gain.gain.value = 0.08 * soundVolume()
+    osc.connect(gain)
+    gain.connect(ctx.destination)
+    const now = ctx.currentTime
+    osc.onended = () => {
+      void ctx.close().catch(() => {})
+    }
+    osc.start(now)
+    osc.stop(now + 0.15)
+  } catch {
+    /* no audio */
+  }
+}
+
+/** Opens a conversation in the workspace. */
+export function openConversation(id: number | string): void {
+  void router.push({ path: '/app', query: { conv: String(id) } }).catch(() => {})
+}
+
+/** The first 60 UTF-16 units of a message, never ending inside a surrogate pair. */
+export function notificationBody(content: unknown): string {
+  const s = typeof content === 'string' ? content : ''
+  if (s.length <= BODY_UNITS) return s
+  let end = BODY_UNITS
+  const last = s.charCodeAt(end - 1)
+  if (last >= 0xd800 && last <= 0xdbff) end--
+  return s.slice(0, end)
+}
+
+export interface AlertContext extends AlertPrefs {
+  availability: number
+  /** the page has the focus and is visible */
+  inFront: boolean
+}
+
+/** What a message deserves: a tone, a notification, both or nothing. */
+export function decideAlert(msg: AlertMessage, ctx: AlertContext): { tone: boolean; notify: boolean } {
+  const none = { tone: false, notify: false }
+  if (!msg || msg.sender_kind !== 0 || msg.private) return none
+  if (ctx.availability === 1) return none
+  return { tone: ctx.soundOn, notify: ctx.desktopNotify && !ctx.inFront }
+}
+
+function inFront(): boolean {
+  return document.hasFocus() && document.visibilityState === 'visible'
+}
+
+function hasConversation(m: AlertMessage): m is AlertMessage & { conversation_id: number | string } {
+  const id = m.conversation_id
+  return id !== undefined && id !== null && id !== '' && id !== 0
+}
+
+function notify(m: AlertMessage): void {
+  const title = translate('ws.newMsgTitle')
+  const body = notificationBody(m.content)
+  if (isDesktop) {
+    const send = shellOp('notification', 'sendNotification')
+    if (!send) return
+    try {
+      void Promise.resolve(send({ title, body })).catch(() => {})
+    } catch {
+      return
+    }
+    if (hasConversation(m)) pending = { id: m.conversation_id, at: Date.now() }
+    return
+  }
+  if (typeof Notification === 'undefined' || Notification.permission !== 'granted') return
+  try {
+    const n = new Notification(title, { body })
+    n.onclick = () => {
+      window.focus()
+      n.close()
+      if (hasConversation(m)) openConversation(m.conversation_id)
+    }
+  } catch {
+    /* refused */
+  }
+}
+
+function alertMessage(d: unknown): void {
+  if (!d || typeof d !== 'object') return
+  syncUser()
+  const m = d as AlertMessage
+  const { tone, notify: show } = decideAlert(m, { ...prefs, availability, inFront: inFront() })
+  if (tone) beep()
+  if (show) notify(m)
+}
+
+/** Reads the preferences and availability for the user signed in now, when that changed. */
+function syncUser(): void {
+  const token = lsGet(LS.token)
+  const user = lsGet(LS.userId)
+  if (token === readToken && user === readUser) return
+  // Another user: start from the defaults. The same user with a refreshed
+  // token keeps the values until the answers replace them.
+  if (user !== readUser) {
+    Object.assign(prefs, DEFAULT_PREFS)
+    availability = 0
+  }
+  readToken = token
+  readUser = user
+  if (!token) return
+  const stillHim = () => lsGet(LS.token) === token
+  apiClient
+    .get('/auth/me')
+    .then((res) => {
+      if (!stillHim()) return
+      const me = (res.data ?? {}) as { sound_on?: unknown; desktop_notify?: unknown; tenant_currency?: unknown }
+      prefs.soundOn = !!me.sound_on
+      prefs.desktopNotify = !!me.desktop_notify
+      if (typeof me.tenant_currency === 'string' && me.tenant_currency !== '') setTenantCurrency(me.tenant_currency)
+    })
+    .catch(() => {})
+  apiClient
+    .get('/agent/availability')
+    .then((res) => {
+      if (!stillHim()) return
+      const a = (res.data as { availability?: unknown } | null)?.availability
+      availability = a === undefined || a === null ? 0 : Number(a)
+    })
+    .catch(() => {})
+}
+
+function askShellPermission(): void {
+  const granted = shellOp('notification', 'isPermissionGranted')
+  const request = shellOp('notification', 'requestPermission')
+  if (!granted) return
+  void (async () => {
+    try {
+      if (!(await granted()) && request) await request()
+    } catch {
+      /* no notifications then */
+    }
+  })()
+}
+
+function onWindowFocus(): void {
+  const p = pending
+  pending = { id: 0, at: 0 }
+  if (p.id && Date.now() - p.at < PENDING_MS) openConversation(p.id)
+}
+
+/**
+ * Starts the alerts (once per page; a later call only picks up a new
+ * sign-in). Called when the agent area mounts.
+ */
+export function startAlerts(): void {
+  if (started) {
+    syncUser()
+    return
+  }
+  started = true
+  syncUser()
+  if (isDesktop) askShellPermission()
+  wsClient.on('msg.new', alertMessage)
+  wsClient.on('presence', (d) => {
+    if (!isOwnPresence(d)) return
+    if (d.state !== undefined && d.state !== null) availability = Number(d.state)
+  })
+  if (isDesktop) window.addEventListener('focus', onWindowFocus)
+}
