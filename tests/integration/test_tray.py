@@ -71,9 +71,8 @@ class TrayTest(unittest.TestCase):
 
     def tearDown(self):
         self.driver.quit()
-        out = subprocess.run(["pgrep", "-f", "^" + TEST_BIN + "( |$)"], capture_output=True, text=True).stdout
-        for pid in out.split():
-            harness.terminate(int(pid))
+        for pid in harness.shell_pids(home=self.home):
+            harness.terminate(pid)
         self.watcher.stop()
         self.server.shutdown()
         self.home.cleanup()
