@@ -63,6 +63,45 @@ class Home:
     def config_dir(self):
         return os.path.join(self.env["XDG_CONFIG_HOME"], "cn.quelt.ovrix")
 
+    @property
+    def settings_path(self):
+        """The settings file "settings.json" that the shell and the console share."""
+        return os.path.join(self.data_dir, "settings.json")
+
+    def write_settings(self, text):
+        """Writes the settings file as it would be found at start (text, as given)."""
+        os.makedirs(self.data_dir, exist_ok=True)
+        with open(self.settings_path, "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def settings_text(self):
+        """The settings file's text, or None when there is none."""
+        try:
+            with open(self.settings_path, encoding="utf-8") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def exit_reporting(self, binary=None):
+        """A wrapper script that runs the executable (as WebDriver's browser
+        binary) and then writes its exit status; returns (wrapper, read_status),
+        where read_status() gives the status text once the program has ended,
+        else None."""
+        run_dir = tempfile.mkdtemp(prefix="run-", dir=self.root)
+        status_file = os.path.join(run_dir, "exit-status")
+        wrapper = os.path.join(run_dir, "shell")
+        with open(wrapper, "w") as f:
+            f.write('#!/bin/sh\n"%s" "$@"\necho $? > "%s"\n' % (binary or BIN, status_file))
+        os.chmod(wrapper, 0o755)
+
+        def read_status():
+            try:
+                with open(status_file) as f:
+                    return f.read().strip() or None
+            except FileNotFoundError:
+                return None
+        return wrapper, read_status
+
     def cleanup(self):
         shutil.rmtree(self.root, ignore_errors=True)
 
@@ -128,6 +167,9 @@ class WebDriver:
 
     def type(self, css, text):
         self._call("POST", self._s("/element/%s/value" % self.find(css)), {"text": text})
+
+    def clear(self, css):
+        self._call("POST", self._s("/element/%s/clear" % self.find(css)), {})
 
     def wait_for(self, script, timeout=30, what=None, interval=0.1):
         """Waits until the script (an expression) gives a truthy value; returns it."""
