@@ -46,6 +46,13 @@ def wait_element(d, css, timeout=30):
     return d.wait_for("!!document.querySelector(%s)" % _js(css), timeout=timeout, what=css)
 
 
+def click(d, css, timeout=30):
+    """Clicks an element once it is there (a menu opened by the previous
+    click may not be drawn yet)."""
+    wait_element(d, css, timeout)
+    d.click(css)
+
+
 def setup_address(d):
     """The address shown in the set-up page's field (waits for the page)."""
     wait_route(d, "/desktop-setup")
@@ -59,7 +66,7 @@ def connect(d, address=None):
     if address is not None:
         d.clear("#setup-addr")
         d.type("#setup-addr", address)
-    d.click(".setup-card .btn-lg-full")
+    click(d, ".setup-card .btn-lg-full")
 
 
 def sign_in(d, account, password):
@@ -70,7 +77,7 @@ def sign_in(d, account, password):
     d.type("#login-account", account)
     d.clear("#login-password")
     d.type("#login-password", password)
-    d.click(".pwd-form .btn-lg-full")
+    click(d, ".pwd-form .btn-lg-full")
 
 
 def enter_agent_area(d, server, account=None):

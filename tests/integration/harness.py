@@ -83,27 +83,41 @@ class Home:
             return None
 
     def exit_reporting(self, binary=None):
-        """A wrapper script that runs the executable (as WebDriver's browser
-        binary) and then writes its exit status; returns (wrapper, read_status),
-        where read_status() gives the status text once the program has ended,
-        else None."""
-        run_dir = tempfile.mkdtemp(prefix="run-", dir=self.root)
-        status_file = os.path.join(run_dir, "exit-status")
-        wrapper = os.path.join(run_dir, "shell")
-        with open(wrapper, "w") as f:
-            f.write('#!/bin/sh\n"%s" "$@"\necho $? > "%s"\n' % (binary or BIN, status_file))
-        os.chmod(wrapper, 0o755)
-
-        def read_status():
-            try:
-                with open(status_file) as f:
-                    return f.read().strip() or None
-            except FileNotFoundError:
-                return None
-        return wrapper, read_status
+        """An `ExitReport`: a wrapper script to start instead of the executable
+        (e.g. as WebDriver's browser binary) that keeps its standard error and
+        exit status."""
+        return ExitReport(tempfile.mkdtemp(prefix="run-", dir=self.root), binary or BIN)
 
     def cleanup(self):
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+class ExitReport:
+    """Runs the executable through a wrapper script in `run_dir` that writes
+    the program's standard error and, once it has ended, its exit status."""
+
+    def __init__(self, run_dir, binary):
+        self.wrapper = os.path.join(run_dir, "shell")
+        self._status = os.path.join(run_dir, "exit-status")
+        self._stderr = os.path.join(run_dir, "stderr")
+        with open(self.wrapper, "w") as f:
+            f.write('#!/bin/sh\n"%s" "$@" 2>>"%s"\necho $? > "%s"\n' % (binary, self._stderr, self._status))
+        os.chmod(self.wrapper, 0o755)
+
+    def status(self):
+        """The exit status as text ("0", "134" …), or None while it runs."""
+        try:
+            with open(self._status) as f:
+                return f.read().strip() or None
+        except FileNotFoundError:
+            return None
+
+    def stderr(self):
+        try:
+            with open(self._stderr, errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
 
 
 class WebDriverError(Exception):

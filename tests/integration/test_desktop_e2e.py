@@ -34,6 +34,7 @@ class DesktopEndToEndTest(unittest.TestCase):
         self.server = fake_server.FakeServer()
         self.watcher = sni.FakeWatcher()  # before the shell: its tray registers here
         self.driver = None
+        self.runs = []
 
     def tearDown(self):
         if self.driver:
@@ -41,15 +42,19 @@ class DesktopEndToEndTest(unittest.TestCase):
         for pid in harness.shell_pids(home=self.home):
             harness.terminate(pid)
         harness.wait_until(lambda: not harness.shell_pids(home=self.home), timeout=15, what="the shell's end")
+        for run in self.runs:
+            if run.stderr():
+                print("standard error of the client (exit status %s):\n%s" % (run.status(), run.stderr()))
         self.watcher.stop()
         self.server.stop()
         self.home.cleanup()
 
     def start(self):
-        """Starts the client; returns a function that gives its exit status once it has ended."""
-        wrapper, exit_status = self.home.exit_reporting()
-        self.driver = harness.WebDriver(self.home, binary=wrapper)
-        return exit_status
+        """Starts the client; returns its `ExitReport`."""
+        run = self.home.exit_reporting()
+        self.runs.append(run)
+        self.driver = harness.WebDriver(self.home, binary=run.wrapper)
+        return run
 
     def test_first_start_sign_in_tray_and_second_start(self):
         server = self.server
@@ -57,7 +62,7 @@ class DesktopEndToEndTest(unittest.TestCase):
         # "/" as a hand would write it); the agent was last set "offline" elsewhere.
         self.home.write_settings(json.dumps({"server_addr": server.url + "/"}))
         server.api("PUT", "/api/agent/availability", {"availability": 2})
-        exit_status = self.start()
+        run = self.start()
         d = self.driver
 
         # The first start: local storage holds no address when the router makes
@@ -83,14 +88,15 @@ class DesktopEndToEndTest(unittest.TestCase):
         self.assertEqual(client.pixels(item.icon_file()), client.badge(0))
 
         # Japanese on the sign-in page, then the demo agent signs in.
-        d.click(".auth-lang .lang-btn")
-        d.click('.auth-lang li[lang="ja"]')
+        client.click(d, ".auth-lang .lang-btn")
+        client.click(d, '.auth-lang li[lang="ja"]')
         d.wait_for("document.documentElement.lang === 'ja'", what="Japanese")
         mark = server.last_seq()
         client.sign_in(d, AGENT["email"], AGENT["password"])
         client.wait_route(d, "/app")
         login = server.wait_for_request("POST", "/api/auth/login", since=mark)
-        self.assertEqual((login["status"], login["body"]["email"]), (200, AGENT["email"]))
+        self.assertEqual((login["status"], login["body"]["email"], login["headers"]["x-ui-lang"]),
+                         (200, AGENT["email"], "ja"))
         self.assertTrue(d.execute("return !!localStorage.getItem('token')"))
 
         # The bridge: the tray's labels in the console's language, the badge of
@@ -103,9 +109,9 @@ class DesktopEndToEndTest(unittest.TestCase):
         # The language changed in the console (account menu): the tray follows,
         # and the server is told.
         mark = server.last_seq()
-        d.click(".topbar-widgets .avatar")
-        d.click(".account-menu .lang-entry")
-        d.click('.account-menu li[lang="de"]')
+        client.click(d, ".topbar-widgets .avatar")
+        client.click(d, ".account-menu .lang-entry")
+        client.click(d, '.account-menu li[lang="de"]')
         harness.wait_until(lambda: client.tray_labels(item) == client.TRAY_LABELS["de"], what="German tray labels")
         self.assertEqual(server.wait_for_request("PUT", "/api/auth/ui-lang", since=mark)["body"], {"lang": "de"})
 
@@ -139,8 +145,8 @@ class DesktopEndToEndTest(unittest.TestCase):
         # Quit from the tray: the program ends, the sign-in is forgotten, the
         # address and the language are kept.
         client.tray_click(item, "quit", timeout=None)
-        harness.wait_until(exit_status, what="the program's exit")
-        self.assertEqual(exit_status(), "0")
+        harness.wait_until(run.status, what="the program's exit")
+        self.assertEqual(run.status(), "0")
         d.quit()
         self.driver = None
 
@@ -167,10 +173,15 @@ class DesktopEndToEndTest(unittest.TestCase):
         initial = settings_file(default) if default else None
         self.assertEqual(self.home.settings_text(), initial)
 
-        # An address where nothing answers: the error, and nothing is stored.
+        # An address where nothing answers: the error (in the language chosen
+        # on the page), and nothing is stored.
+        client.click(d, ".auth-lang .lang-btn")
+        client.click(d, '.auth-lang li[lang="en"]')
+        d.wait_for("document.documentElement.lang === 'en'", what="English")
         client.connect(d, "http://127.0.0.1:%d" % harness.free_port())
         d.wait_for("(document.querySelector('.setup-card .help.err') || {}).textContent === %s"
-                   % json.dumps("连不上这个地址，请检查网址和网络，或联系管理员"), what="the connect error")
+                   % json.dumps("Can't reach this address. Check the URL and your network, or contact your admin."),
+                   what="the connect error")
         self.assertEqual(client.route(d), "/desktop-setup")
         self.assertEqual(self.home.settings_text(), initial)
 
