@@ -43,7 +43,8 @@ class DesktopEndToEndTest(unittest.TestCase):
             harness.terminate(pid)
         harness.wait_until(lambda: not harness.shell_pids(home=self.home), timeout=15, what="the shell's end")
         for run in self.runs:
-            if run.stderr():
+            # A client that crashed or failed (not ended by the test) says why.
+            if run.status() not in (None, "0", "143") and run.stderr():
                 print("standard error of the client (exit status %s):\n%s" % (run.status(), run.stderr()))
         self.watcher.stop()
         self.server.stop()
