@@ -160,15 +160,14 @@ Result<Shell> ShellBuilder::build(AppContext context) {
   core->setup = std::move(setup_);
   core->window_handler = std::move(window_handler_);
   core->csp = core->context.config.csp;
-  // The test-only automation mode: WebDriver may drive the window, and the
-  // web view keeps no data on disk. Off unless the tests switch it on.
+  // The test-only automation mode: WebDriver may drive the window. Off unless
+  // the tests switch it on. The web view keeps the program's own data store
+  // (local storage survives a restart as it does for a user); the tests give
+  // every run a private home.
   const char* automation = g_getenv("OVRIX_TEST_AUTOMATION");
   core->automation = automation && std::string(automation) == "1";
 
-  GObjectPtr<WebKitWebsiteDataManager> data;
-  if (core->automation) data = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
-  core->web_context = GObjectPtr<WebKitWebContext>::adopt(
-      data ? webkit_web_context_new_with_website_data_manager(data.get()) : webkit_web_context_new());
+  core->web_context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
   core->user_content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   if (core->automation) {
     webkit_web_context_set_automation_allowed(core->web_context.get(), TRUE);

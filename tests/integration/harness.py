@@ -63,8 +63,61 @@ class Home:
     def config_dir(self):
         return os.path.join(self.env["XDG_CONFIG_HOME"], "cn.quelt.ovrix")
 
+    @property
+    def settings_path(self):
+        """The settings file "settings.json" that the shell and the console share."""
+        return os.path.join(self.data_dir, "settings.json")
+
+    def write_settings(self, text):
+        """Writes the settings file as it would be found at start (text, as given)."""
+        os.makedirs(self.data_dir, exist_ok=True)
+        with open(self.settings_path, "w", encoding="utf-8") as f:
+            f.write(text)
+
+    def settings_text(self):
+        """The settings file's text, or None when there is none."""
+        try:
+            with open(self.settings_path, encoding="utf-8") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def exit_reporting(self, binary=None):
+        """An `ExitReport`: a wrapper script to start instead of the executable
+        (e.g. as WebDriver's browser binary) that keeps its standard error and
+        exit status."""
+        return ExitReport(tempfile.mkdtemp(prefix="run-", dir=self.root), binary or BIN)
+
     def cleanup(self):
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+class ExitReport:
+    """Runs the executable through a wrapper script in `run_dir` that writes
+    the program's standard error and, once it has ended, its exit status."""
+
+    def __init__(self, run_dir, binary):
+        self.wrapper = os.path.join(run_dir, "shell")
+        self._status = os.path.join(run_dir, "exit-status")
+        self._stderr = os.path.join(run_dir, "stderr")
+        with open(self.wrapper, "w") as f:
+            f.write('#!/bin/sh\n"%s" "$@" 2>>"%s"\necho $? > "%s"\n' % (binary, self._stderr, self._status))
+        os.chmod(self.wrapper, 0o755)
+
+    def status(self):
+        """The exit status as text ("0", "134" …), or None while it runs."""
+        try:
+            with open(self._status) as f:
+                return f.read().strip() or None
+        except FileNotFoundError:
+            return None
+
+    def stderr(self):
+        try:
+            with open(self._stderr, errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
 
 
 class WebDriverError(Exception):
@@ -128,6 +181,9 @@ class WebDriver:
 
     def type(self, css, text):
         self._call("POST", self._s("/element/%s/value" % self.find(css)), {"text": text})
+
+    def clear(self, css):
+        self._call("POST", self._s("/element/%s/clear" % self.find(css)), {})
 
     def wait_for(self, script, timeout=30, what=None, interval=0.1):
         """Waits until the script (an expression) gives a truthy value; returns it."""

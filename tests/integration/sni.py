@@ -34,7 +34,8 @@ class FakeWatcher:
         self.proc = subprocess.Popen(["/usr/bin/python3", os.path.abspath(__file__), "watch"],
                                      stdout=subprocess.PIPE, text=True, bufsize=1)
         self._lines = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
         self._expect("ready", timeout)
 
     def _read(self):
@@ -65,6 +66,9 @@ class FakeWatcher:
             self.proc.wait(10)
         except subprocess.TimeoutExpired:
             self.proc.kill()
+            self.proc.wait()
+        self._reader.join(5)
+        self.proc.stdout.close()
 
 
 def _plain(value):

@@ -8,7 +8,6 @@ import http.server
 import json
 import os
 import stat
-import subprocess
 import threading
 import unittest
 
@@ -71,6 +70,7 @@ class TrayTest(unittest.TestCase):
 
     def tearDown(self):
         self.driver.quit()
+        # Only this test's shell: other tests run theirs at the same time.
         for pid in harness.shell_pids(home=self.home):
             harness.terminate(pid)
         self.watcher.stop()

@@ -1,0 +1,137 @@
+"""The product client as its user meets it, for desktop end-to-end tests:
+steps through the console's pages in the real executable (a harness.WebDriver)
+and the tray as a status-area host sees it (an sni.StatusItem).
+
+    d = harness.WebDriver(home)
+    client.connect(d, server.url)                 # the set-up page
+    client.sign_in(d, "agent@demo.test", "demo1234")
+    client.wait_route(d, "/app")
+    client.enter_agent_area(d, server)            # all of the above from any start page
+
+    client.tray_labels(item); client.tray_marks(item); client.tray_click(item, "avail-1")
+    client.pixels(item.icon_file()) == client.badge(3)
+"""
+import json
+import os
+
+import fake_server
+import harness
+
+# The tray menu's entries by their ids in the program, in menu order (None: a
+# separator). The status area's dbusmenu numbers them itself.
+TRAY_ENTRIES = ("open", None, "avail-0", "avail-1", "avail-2", None, "quit")
+
+# The tray labels of a few languages, in menu order without the separators.
+TRAY_LABELS = {
+    "zh-CN": ["显示主窗口", "在线", "忙碌", "离线", "退出"],
+    "en": ["Show window", "Online", "Busy", "Offline", "Quit"],
+    "ja": ["ウィンドウを表示", "オンライン", "取り込み中", "オフライン", "終了"],
+    "de": ["Fenster anzeigen", "Online", "Beschäftigt", "Offline", "Beenden"],
+}
+
+
+def route(d):
+    """The console's current route path ("/login", "/app", …), from the hash."""
+    return d.execute("return location.hash.replace(/^#/, '').split('?')[0]")
+
+
+def wait_route(d, path, timeout=30):
+    """Waits until the mounted console shows the route `path` (exactly)."""
+    return d.wait_for("!!(document.querySelector('#app') || {}).__vue_app__ && "
+                      "location.hash.replace(/^#/, '').split('?')[0] === %s" % _js(path),
+                      timeout=timeout, what="the console at " + path)
+
+
+def wait_element(d, css, timeout=30):
+    return d.wait_for("!!document.querySelector(%s)" % _js(css), timeout=timeout, what=css)
+
+
+def click(d, css, timeout=30):
+    """Clicks an element once it is there (a menu opened by the previous
+    click may not be drawn yet)."""
+    wait_element(d, css, timeout)
+    d.click(css)
+
+
+def setup_address(d):
+    """The address shown in the set-up page's field (waits for the page)."""
+    wait_route(d, "/desktop-setup")
+    wait_element(d, "#setup-addr")
+    return d.execute("return document.querySelector('#setup-addr').value")
+
+
+def connect(d, address=None):
+    """On the set-up page: replaces the address when one is given, then Connect."""
+    setup_address(d)
+    if address is not None:
+        d.clear("#setup-addr")
+        d.type("#setup-addr", address)
+    click(d, ".setup-card .btn-lg-full")
+
+
+def sign_in(d, account, password):
+    """On the sign-in page: the password tab's form, then Sign in."""
+    wait_route(d, "/login")
+    wait_element(d, "#login-account")
+    d.clear("#login-account")
+    d.type("#login-account", account)
+    d.clear("#login-password")
+    d.type("#login-password", password)
+    click(d, ".pwd-form .btn-lg-full")
+
+
+def enter_agent_area(d, server, account=None):
+    """From the start page to the agent area: the set-up page (when shown)
+    connects to the fake server, then the agent signs in."""
+    account = account or fake_server.AGENT
+    at = d.wait_for("!!(document.querySelector('#app') || {}).__vue_app__ && "
+                    "['#/desktop-setup', '#/login'].includes(location.hash) && location.hash", what="a start page")
+    if at == "#/desktop-setup":
+        connect(d, server.url)
+    sign_in(d, account["email"], account["password"])
+    wait_route(d, "/app")
+
+
+# ---- the tray ----
+
+def _entries(item):
+    menu = item.menu()
+    if len(menu) != len(TRAY_ENTRIES):
+        raise AssertionError("unexpected tray menu: %r" % menu)
+    return dict(zip(TRAY_ENTRIES, menu))
+
+
+def tray_click(item, entry, timeout=10):
+    """Clicks the menu entry with this program id ("open", "avail-1", "quit" …);
+    `timeout=None` for one that ends the program."""
+    item.click(_entries(item)[entry]["id"], timeout=timeout)
+
+
+def tray_labels(item):
+    return [e.get("label") for e in item.menu() if e.get("type") != "separator"]
+
+
+def tray_marks(item):
+    """The check marks of online, busy and offline (1 marked, 0 not)."""
+    entries = _entries(item)
+    return [entries["avail-%d" % n].get("toggle-state", 0) for n in range(3)]
+
+
+def pixels(path):
+    """(width, height, RGBA bytes) of an image file."""
+    import gi
+    gi.require_version("GdkPixbuf", "2.0")
+    from gi.repository import GdkPixbuf
+    pb = GdkPixbuf.Pixbuf.new_from_file(path)
+    if not pb.get_has_alpha():
+        pb = pb.add_alpha(False, 0, 0, 0)
+    return pb.get_width(), pb.get_height(), bytes(pb.get_pixels())
+
+
+def badge(index):
+    """The pixels of tray badge image `index` (0 plain, 1–9, 10 for "9+")."""
+    return pixels(os.path.join(harness.SOURCE_DIR, "icons", "tray-%d.png" % index))
+
+
+def _js(value):
+    return json.dumps(value)
