@@ -105,7 +105,7 @@ export function safeAddress(raw: unknown): string {
   const s = raw.trim()
   // Browsers drop tabs and line breaks inside addresses and read "\" as "/",
   // so such characters could turn a path into another host or scheme.
-  if (s === '' || /[\u0000-\u0020\u007f\\]/.test(s)) return ''
+  if (s === '' || /[\u0000-\u001f\u007f\\]/.test(s)) return ''
   const scheme = /^(https?):\/\//i.exec(s)
   if (scheme) return scheme[1].toLowerCase() + s.slice(scheme[1].length)
   if (s.startsWith('/') && !s.startsWith('//')) return absUrl(s)
