@@ -175,6 +175,36 @@ describe('opening a conversation', () => {
     }
   })
 
+  it('the conv query opens its conversation once; a claim from a queue row does not open it', async () => {
+    const { context, page, errors } = await openWorkspace({ hash: '#/app?conv=4' })
+    try {
+      await until(async () => (await openConv(page)) === '4', 'conversation 4 open')
+      await page.locator('.thread[data-conv-id="4"] .msg-row').first().waitFor()
+      await until(() => api.frames.some((f) => f.t === 'seen' && f.d?.conversation_id === 4), 'seen 4')
+      const details = () => apiRequests('GET', '/api/agent/conversations/4').length
+      assert.equal(details(), 1)
+      // the same query again: no reload
+      await page.evaluate(() => (location.hash = '#/app?conv=4&x=1'))
+      await page.waitForTimeout(300)
+      assert.equal(details(), 1)
+      // the alerts' navigation to another conversation opens it
+      await page.evaluate(() => (location.hash = '#/app?conv=1'))
+      await until(async () => (await openConv(page)) === '1', 'conversation 1 open')
+      // claim the other queued conversation from its row
+      await page.locator('.ws-tab[data-tab="queue"]').click()
+      await until(async () => JSON.stringify(await rowIds(page)) === '[3,4]', 'queue rows')
+      await page.locator('.conv-row[data-conv-id="3"] .claim').click()
+      await until(async () => JSON.stringify(await rowIds(page)) === '[4]', 'claimed row gone')
+      assert.equal(api.state.conversations.find((c) => c.id === 3).assignee_id, 2)
+      assert.equal(await openConv(page), '1')
+      assert.equal(await page.locator('.ws-tab[data-tab="queue"] .ws-count').innerText(), '1')
+      assert.equal(await page.locator('.ws-tab[data-tab="my"] .ws-count').innerText(), '3')
+      assert.deepEqual(errors, [])
+    } finally {
+      await context.close()
+    }
+  })
+
   it('a slow answer for A that arrives after B was opened is ignored (detail, then thread)', async () => {
     const { context, page, errors } = await openWorkspace()
     try {
