@@ -190,6 +190,15 @@ describe('opening a conversation', () => {
       // the alerts' navigation to another conversation opens it
       await page.evaluate(() => (location.hash = '#/app?conv=1'))
       await until(async () => (await openConv(page)) === '1', 'conversation 1 open')
+      // an alert about the conversation the address still names opens it too
+      await page.locator('.conv-row[data-conv-id="2"]').click()
+      await until(async () => (await openConv(page)) === '2', 'conversation 2 open')
+      const push = (conv) =>
+        page.evaluate((c) => {
+          document.querySelector('#app').__vue_app__.config.globalProperties.$router.push({ path: '/app', query: { conv: c } })
+        }, conv)
+      await push('1')
+      await until(async () => (await openConv(page)) === '1', 'conversation 1 open again')
       // claim the other queued conversation from its row
       await page.locator('.ws-tab[data-tab="queue"]').click()
       await until(async () => JSON.stringify(await rowIds(page)) === '[3,4]', 'queue rows')
