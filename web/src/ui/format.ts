@@ -21,13 +21,26 @@ export type DateMode = 'date' | 'time' | 'datetime'
 const DATE: Intl.DateTimeFormatOptions = { year: 'numeric', month: 'short', day: 'numeric' }
 const TIME: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit' }
 
+// Formatters are costly to build and lists format hundreds of dates: one per language and mode.
+const dateFormats = new Map<string, Intl.DateTimeFormat>()
+
+function dateFormat(mode: string): Intl.DateTimeFormat {
+  const m = mode === 'date' || mode === 'time' ? mode : 'datetime'
+  const key = currentLang.value + ' ' + m
+  let f = dateFormats.get(key)
+  if (!f) {
+    f = new Intl.DateTimeFormat(currentLang.value, m === 'date' ? DATE : m === 'time' ? TIME : { ...DATE, ...TIME })
+    dateFormats.set(key, f)
+  }
+  return f
+}
+
 /** A date, ISO text or milliseconds as text; empty for an empty, zero or invalid value. */
 export function fmtDate(value: unknown, mode: DateMode | string = 'datetime'): string {
   if (value === null || value === undefined || value === '' || value === 0) return ''
   const d = value instanceof Date ? value : new Date(value as string | number)
   if (Number.isNaN(d.getTime())) return ''
-  const opts = mode === 'date' ? DATE : mode === 'time' ? TIME : { ...DATE, ...TIME }
-  return new Intl.DateTimeFormat(currentLang.value, opts).format(d)
+  return dateFormat(mode).format(d)
 }
 
 /** A number in the UI language; empty for null, absent or NaN. */

@@ -203,6 +203,8 @@ describe('agent area', () => {
     const { context, page, requests } = await openAgent({
       storage: { tenant_name: 'Acme', work_lang: 'en', sound_volume: '40' },
       api: {
+        // the workspace stores the work language the server holds
+        'GET /auth/me': { work_lang: 'en' },
         'POST /auth/logout': async (req) => {
           atLogout = {
             auth: req.auth,

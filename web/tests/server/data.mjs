@@ -197,6 +197,7 @@ const TEXTS = {
   samePassword: ['新密码不能与当前密码相同', "The new password can't be the same as the current one."],
   badAvailability: ['状态取值无效', 'The availability must be 0, 1 or 2.'],
   alreadyClaimed: ['该会话已被认领', 'This conversation has already been claimed.'],
+  notWithAi: ['该会话不在 AI 接待中', 'The AI is not handling this conversation.'],
   resolved: ['会话已解决，不能再发送消息', 'This conversation is resolved; no more messages can be sent.'],
   emptyMessage: ['消息内容不能为空', 'The message is empty.'],
   tooLong: ['消息过长', 'The message is too long.'],

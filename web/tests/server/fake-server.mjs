@@ -605,6 +605,16 @@ export async function startFakeServer({
     return {}
   })
 
+  // An agent takes a conversation over from the AI; the answer holds the changed fields.
+  route('POST', '/api/agent/conversations/:id/takeover', (ctx) => {
+    const conv = conversationOf(ctx, ctx.params.id)
+    if (conv.status !== 0) fail(409, 'notWithAi')
+    conv.status = 2
+    conv.assignee_id = ctx.user.id
+    broadcast(conv.tenant_id, { t: 'conv.update', d: { conversation_id: conv.id, status: 2, assignee_id: ctx.user.id } })
+    return { status: 2, assignee_id: ctx.user.id }
+  })
+
   route('GET', '/api/agent/conversations/:id/messages', (ctx) => {
     const conv = conversationOf(ctx, ctx.params.id)
     const before = ctx.query.before_id

@@ -304,6 +304,19 @@ describe('conversations and messages', () => {
     sock.ws.close()
   })
 
+  it('lets an agent take a conversation over from the AI once', async () => {
+    const { token } = await login('agent')
+    const sock = agentSocket(token)
+    await sock.ready
+    const first = await api('POST', '/api/agent/conversations/5/takeover', { token })
+    assert.deepEqual(first, { status: 200, body: { status: 2, assignee_id: 2 } })
+    assert.deepEqual((await sock.next('conv.update')).d, { conversation_id: 5, status: 2, assignee_id: 2 })
+    const again = await api('POST', '/api/agent/conversations/5/takeover', { token, lang: 'en' })
+    assert.deepEqual(again, { status: 409, body: { message: 'The AI is not handling this conversation.' } })
+    assert.equal((await api('POST', '/api/agent/conversations/8/takeover', { token })).status, 404)
+    sock.ws.close()
+  })
+
   it('lets an agent unsend an agent\'s message only within 120 s by the server clock', async () => {
     server.state.clock.set(Date.parse('2030-01-01T00:00:00Z'))
     const { token } = await login('agent')

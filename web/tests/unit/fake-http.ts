@@ -12,6 +12,8 @@ export interface SeenRequest {
   data: unknown
   timeout: number
   responseType?: string
+  /** the query parameters given apart from the url */
+  params?: Record<string, unknown>
 }
 
 export interface Answer {
@@ -82,6 +84,7 @@ export function installFakeHttp(client: AxiosInstance): FakeHttp {
       data: parseBody(config.data),
       timeout: config.timeout ?? 0,
       responseType: config.responseType,
+      params: config.params as Record<string, unknown> | undefined,
     }
     fake.requests.push(req)
     const k = key(method, url.split('?')[0])

@@ -23,7 +23,7 @@ async function boot(o: { desktop?: boolean; storage?: Record<string, string>; at
   await i18n.setLang('en')
   const { apiClient } = await import('@/api/http')
   http = installFakeHttp(apiClient)
-    .on('GET', '/auth/me', { body: { tenant_name: 'Acme Support' } })
+    .on('GET', '/auth/me', { body: { tenant_name: 'Acme Support', work_lang: 'en' } })
     .on('GET', '/agent/notifications/unread-count', { body: { unread: 3 } })
     .on('GET', '/agent/unread-summary', { body: { unread_conversations: 0, queued: 3, today_todos: 2 } })
     .on('GET', '/agent/availability', { body: { availability: 1 } })

@@ -1,0 +1,221 @@
+// The agent workspace's server calls and its two records, `Conversation` and
+// `Message`. Every function returns the answer's useful part and rejects
+// unchanged on failure (the caller decides what a failure shows).
+import { apiClient } from './http'
+
+/** Conversation status: 0 AI handling, 1 queued, 2 with an agent, 3 resolved. */
+export type ConversationStatus = 0 | 1 | 2 | 3
+
+/** One chat between a visitor and the tenant: a list row, or the full detail record. */
+export interface Conversation {
+  id: number
+  /** the number shown to people */
+  display_id?: number | string
+  status?: number
+  /** the agent holding it; empty or 0 when nobody does */
+  assignee_id?: number | string | null
+  visitor_id?: number | string
+  visitor_name?: string | null
+  visitor_seq?: number | string | null
+  display_seq?: number | string | null
+  visitor_online?: boolean
+  visitor_lang?: string | null
+  visitor_page?: string | null
+  visitor_phone?: string | null
+  visitor_email?: string | null
+  channel_name?: string | null
+  queued_at?: string | null
+  last_message_preview?: string | null
+  last_activity_at?: string | null
+  has_unread?: boolean
+  has_leave_message?: boolean
+  /** the AI's recap (detail record) */
+  summary?: string | null
+  /** the linked customer record, or null (detail record) */
+  customer?: Record<string, unknown> | null
+}
+
+/** Sender kind: 0 visitor, 1 agent, 2 AI, 3 system. */
+export type SenderKind = 0 | 1 | 2 | 3
+/** Content type: 0 text, 1 image, 2 file, 3 offline message, 4 system notice. */
+export type ContentType = 0 | 1 | 2 | 3 | 4
+
+/** Keys of `attrs` the workspace reads. */
+export interface MessageAttrs {
+  file_id?: unknown
+  leave?: unknown
+  contact?: unknown
+}
+
+/** A message as the server sends it. */
+export interface Message {
+  /** a number; the text "f…" for the placeholder of a failed send */
+  id: number | string
+  conversation_id?: number | string
+  sender_kind?: number
+  sender_name?: string | null
+  content?: string | null
+  content_type?: number
+  private?: boolean
+  /** "read" once the visitor has read it */
+  status?: string | null
+  translations?: unknown
+  orig_lang?: string | null
+  revoked_at?: string | null
+  blocked_at?: string | null
+  created_at?: string | null
+  /** an object, or the same object as JSON text */
+  attrs?: MessageAttrs | string | null
+  content_key?: string | null
+  content_args?: Record<string, unknown> | null
+}
+
+/** A message inside the thread, with the client's flags. */
+export interface ThreadMessage extends Message {
+  /** sent by an agent (any agent) */
+  _me: boolean
+  /** a system notice */
+  _sys: boolean
+  /** read by the visitor */
+  _read: boolean
+  /** awaiting a translation */
+  _trWait: boolean
+  /** the translation failed */
+  _trFailed: boolean
+  /** the secondary (translation or original) text is unfolded */
+  _trOpen: boolean
+  /** the placeholder of a send that failed */
+  _failed?: boolean
+}
+
+export interface AgentItem {
+  id: number
+  name: string
+  role?: number
+}
+
+export interface ChannelItem {
+  id: number
+  name: string
+  status?: number
+}
+
+export interface NamedItem {
+  id: number
+  name: string
+}
+
+export interface CurrentUser {
+  work_lang?: string | null
+  is_leader?: boolean
+  translate_on?: boolean
+}
+
+export interface MyStats {
+  handled?: number
+  resolved?: number
+  csat_good?: number
+  csat_total?: number
+}
+
+export interface TrendDay {
+  day: string
+  handled?: number
+  resolved?: number
+}
+
+/** Filters of the "all" list. */
+export interface AllFilters {
+  status: number
+  page: number
+  /** "" for every agent */
+  assignee: string
+  /** 0 for every channel */
+  channel: number
+}
+
+function items<T>(data: unknown): T[] {
+  const list = data && typeof data === 'object' ? (data as { items?: unknown }).items : undefined
+  return Array.isArray(list) ? (list as T[]) : []
+}
+
+const enc = (id: number | string) => encodeURIComponent(String(id))
+
+export async function listMine(): Promise<Conversation[]> {
+  return items<Conversation>((await apiClient.get('/agent/conversations/my')).data)
+}
+
+export async function listQueue(): Promise<Conversation[]> {
+  return items<Conversation>((await apiClient.get('/agent/conversations/queue')).data)
+}
+
+export async function listAll(f: AllFilters): Promise<Conversation[]> {
+  const params: Record<string, string | number> = { status: f.status, page: f.page }
+  if (f.assignee !== '') params.assignee = f.assignee
+  if (f.channel !== 0) params.channel = f.channel
+  return items<Conversation>((await apiClient.get('/agent/conversations/all', { params })).data)
+}
+
+export async function getConversation(id: number): Promise<Conversation> {
+  const data = (await apiClient.get(`/agent/conversations/${enc(id)}`)).data as Conversation | null
+  if (!data || typeof data !== 'object') throw new Error('empty conversation answer')
+  return data
+}
+
+export async function claimConversation(id: number): Promise<void> {
+  await apiClient.post(`/agent/conversations/${enc(id)}/claim`)
+}
+
+export async function takeOver(id: number): Promise<Partial<Conversation>> {
+  const data = (await apiClient.post(`/agent/conversations/${enc(id)}/takeover`)).data
+  return data && typeof data === 'object' ? (data as Partial<Conversation>) : {}
+}
+
+/** A page of messages, newest first; `beforeId` for the page before that message. */
+export async function listMessages(id: number, beforeId?: number | string): Promise<Message[]> {
+  const config = beforeId === undefined ? undefined : { params: { before_id: beforeId } }
+  return items<Message>((await apiClient.get(`/agent/conversations/${enc(id)}/messages`, config)).data)
+}
+
+export async function fileUrl(fileId: number): Promise<string> {
+  const url = ((await apiClient.get(`/agent/files/${enc(fileId)}/url`)).data as { url?: unknown } | null)?.url
+  return typeof url === 'string' ? url : ''
+}
+
+export async function revokeMessage(id: number | string): Promise<void> {
+  await apiClient.post(`/agent/messages/${enc(id)}/revoke`)
+}
+
+export async function blockMessage(id: number | string): Promise<void> {
+  await apiClient.post(`/agent/messages/${enc(id)}/block`)
+}
+
+export async function readMe(): Promise<CurrentUser> {
+  return ((await apiClient.get('/auth/me')).data ?? {}) as CurrentUser
+}
+
+export async function listAgents(): Promise<AgentItem[]> {
+  return items<AgentItem>((await apiClient.get('/agent/agents')).data)
+}
+
+export async function listChannels(): Promise<ChannelItem[]> {
+  return items<ChannelItem>((await apiClient.get('/agent/channels')).data)
+}
+
+export async function listCustomerStages(): Promise<NamedItem[]> {
+  return items<NamedItem>((await apiClient.get('/agent/customer-stages')).data)
+}
+
+export async function listCustomerTags(): Promise<NamedItem[]> {
+  return items<NamedItem>((await apiClient.get('/agent/customer-tags')).data)
+}
+
+export async function readMyStats(): Promise<MyStats> {
+  return ((await apiClient.get('/agent/my-stats', { params: { days: 7 } })).data ?? {}) as MyStats
+}
+
+export async function readMyTrend(): Promise<TrendDay[]> {
+  const trend = ((await apiClient.get('/agent/reports/mine', { params: { days: 7 } })).data as { trend?: unknown } | null)
+    ?.trend
+  return Array.isArray(trend) ? (trend as TrendDay[]) : []
+}
