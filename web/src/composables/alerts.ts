@@ -68,19 +68,13 @@ export function soundVolume(): number {
 
 type AudioCtor = new () => AudioContext
 
-// One audio context for the page: creating one per tone costs a long task each
-// time (a burst of messages froze the page) and browsers cap how many may exist.
-let audio: AudioContext | null = null
-
 /** One short tone (880 Hz, 0.15 s) at the alert volume; silent where audio is unavailable. */
 export function beep(): void {
   try {
     const w = window as unknown as { AudioContext?: AudioCtor; webkitAudioContext?: AudioCtor }
     const Ctx = w.AudioContext ?? w.webkitAudioContext
     if (!Ctx) return
-    if (!audio || audio.state === 'closed') audio = new Ctx()
-    const ctx = audio
-    if (ctx.state === 'suspended') void ctx.resume().catch(() => {})
+    const ctx = new Ctx()
     const osc = ctx.createOscillator()
     const gain = ctx.createGain()
     osc.type = 'sine'
@@ -90,8 +84,7 @@ export function beep(): void {
     gain.connect(ctx.destination)
     const now = ctx.currentTime
     osc.onended = () => {
-      osc.disconnect()
-      gain.disconnect()
+      void ctx.close().catch(() => {})
     }
     osc.start(now)
     osc.stop(now + 0.15)

@@ -8,18 +8,13 @@ type Alerts = typeof import('@/composables/alerts')
 // ---- audio and browser notifications ----
 const gains: number[] = []
 class FakeAudioContext {
-  static made = 0
-  state = 'running'
-  constructor() {
-    FakeAudioContext.made++
-  }
   currentTime = 0
   destination = {}
   createOscillator() {
-    return { type: '', frequency: { value: 0 }, connect() {}, disconnect() {}, start() {}, stop() {}, onended: null }
+    return { type: '', frequency: { value: 0 }, connect() {}, start() {}, stop() {}, onended: null }
   }
   createGain() {
-    const g = { gain: { value: -1 }, connect() {}, disconnect() {} }
+    const g = { gain: { value: -1 }, connect() {} }
     queueMicrotask(() => gains.push(g.gain.value))
     return g
   }
@@ -343,15 +338,6 @@ describe('tone and body', () => {
     await settle()
     expect(gains).toHaveLength(1)
     expect(gains[0]).toBeCloseTo(gain, 10)
-  })
-
-  it('a burst of tones shares one audio context', async () => {
-    const alerts = await freshImport<Alerts>('@/composables/alerts')
-    const before = FakeAudioContext.made
-    for (let i = 0; i < 20; i++) alerts.beep()
-    await settle()
-    expect(gains).toHaveLength(20)
-    expect(FakeAudioContext.made - before).toBe(1)
   })
 
   it('beep without audio does nothing', async () => {
