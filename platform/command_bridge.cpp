@@ -1,5 +1,7 @@
 #include "platform/command_bridge.h"
 
+#include "platform/gui_queue.h"
+
 #include <libsoup/soup.h>
 
 #include <atomic>
@@ -71,17 +73,6 @@ void finish(WebKitURISchemeRequest* request, bool cors, int status, const char* 
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void post_to_gui(std::function<void()> fn) {
-  auto* heap = new std::function<void()>(std::move(fn));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer p) -> gboolean {
-        (*static_cast<std::function<void()>*>(p))();
-        return G_SOURCE_REMOVE;
-      },
-      heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
-}
-
 // Answers a request exactly once, from any thread. A call whose handler drops
 // every copy of its reply without answering gets an error, so the page's
 // promise never hangs.
@@ -114,7 +105,7 @@ class Responder {
     if (g_main_context_is_owner(g_main_context_default()))
       run();
     else
-      post_to_gui(std::move(run));
+      invoke_on_gui(std::move(run));
   }
 
   GObjectPtr<WebKitURISchemeRequest> request_;

@@ -1,6 +1,7 @@
 // Hands work to the GUI thread (the owner of the default main context).
 #pragma once
 
+#include <glib-object.h>
 #include <glib.h>
 
 #include <functional>
@@ -13,6 +14,18 @@ inline void queue_on_gui(std::function<void()> fn) {
   auto* heap = new std::function<void()>(std::move(fn));
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
+      [](gpointer p) -> gboolean {
+        (*static_cast<std::function<void()>*>(p))();
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+// Runs fn on the GUI thread: at once when called there, else queued.
+inline void invoke_on_gui(std::function<void()> fn) {
+  auto* heap = new std::function<void()>(std::move(fn));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
       [](gpointer p) -> gboolean {
         (*static_cast<std::function<void()>*>(p))();
         return G_SOURCE_REMOVE;

@@ -13,6 +13,8 @@
 #include "platform/asset_protocol.h"
 #include "platform/command_bridge.h"
 #include "platform/fatal.h"
+#include "platform/gui_queue.h"
+#include "platform/process_info.h"
 
 namespace ovrix {
 
@@ -27,16 +29,7 @@ WebKitWebContext* App::web_context() const { return core_->web_context.get(); }
 WebKitUserContentManager* App::user_content() const { return core_->user_content.get(); }
 bool App::automation() const { return core_->automation; }
 
-void App::post(std::function<void()> fn) const {
-  auto* heap = new std::function<void()>(std::move(fn));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer p) -> gboolean {
-        (*static_cast<std::function<void()>*>(p))();
-        return G_SOURCE_REMOVE;
-      },
-      heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
-}
+void App::post(std::function<void()> fn) const { invoke_on_gui(std::move(fn)); }
 
 WebWindow* App::window(std::string_view label) const {
   auto it = core_->windows.find(label);
@@ -206,15 +199,7 @@ Result<Shell> ShellBuilder::build(AppContext context) {
 namespace {
 
 void restart_process() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  for (size_t start = 0; start < all.size();) {
-    size_t end = all.find('\0', start);
-    if (end == std::string::npos) end = all.size();
-    args.push_back(all.substr(start, end - start));
-    start = end + 1;
-  }
+  std::vector<std::string> args = own_command_line();
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -1,5 +1,7 @@
 #include "platform/single_instance.h"
 
+#include "platform/process_info.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,19 +28,6 @@ std::string name_element(std::string_view part) {
   }
   if (e.empty() || (e[0] >= '0' && e[0] <= '9')) e.insert(0, "_");
   return e;
-}
-
-std::vector<std::string> own_command_line() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  for (size_t start = 0; start < all.size();) {
-    size_t end = all.find('\0', start);
-    if (end == std::string::npos) end = all.size();
-    args.push_back(all.substr(start, end - start));
-    start = end + 1;
-  }
-  return args;
 }
 
 std::string introspection_xml(const SingleInstanceNames& n) {
