@@ -15,9 +15,11 @@ import functools
 import http.server
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -123,7 +125,10 @@ def main():
     files, packed, plain = embedded_sizes()
     print("embedded console: %d files, %d bytes compressed, %d bytes plain (%.1f %%)"
           % (files, packed, plain, 100.0 * packed / plain))
-    print("executable: %d bytes" % os.path.getsize(BIN))
+    stripped = os.path.join(tempfile.mkdtemp(prefix="ovrix-bench-"), "ovrix-desktop")
+    subprocess.run(["strip", "-o", stripped, BIN], check=True)
+    print("executable: %d bytes as built, %d bytes stripped" % (os.path.getsize(BIN), os.path.getsize(stripped)))
+    shutil.rmtree(os.path.dirname(stripped))
 
     baseline = Baseline()
     shell = [shell_time_to_mount() for _ in range(runs)]
