@@ -8,7 +8,6 @@ import http.server
 import json
 import os
 import stat
-import subprocess
 import threading
 import unittest
 
@@ -71,9 +70,9 @@ class TrayTest(unittest.TestCase):
 
     def tearDown(self):
         self.driver.quit()
-        out = subprocess.run(["pgrep", "-f", "^" + TEST_BIN + "( |$)"], capture_output=True, text=True).stdout
-        for pid in out.split():
-            harness.terminate(int(pid))
+        # Only this test's shell: other tests run the same executable at the same time.
+        for pid in harness.shell_pids(TEST_BIN, self.home):
+            harness.terminate(pid)
         self.watcher.stop()
         self.server.shutdown()
         self.home.cleanup()

@@ -9,9 +9,7 @@ from Xlib import X, XK, display, error, protocol
 
 import harness
 
-PROBE_DIR = os.path.join(harness.BUILD_DIR, "tests")
-WINDOW_PROBE = os.path.join(PROBE_DIR, "ovrix-window-probe")
-PORTAL_PROBE = os.path.join(PROBE_DIR, "ovrix-portal-probe")
+PORTAL_PROBE = os.path.join(harness.BUILD_DIR, "tests", "ovrix-portal-probe")
 
 MODS = {"ctrl": X.ControlMask, "shift": X.ShiftMask, "alt": X.Mod1Mask, "super": X.Mod4Mask}
 
@@ -155,30 +153,6 @@ def free(combo):
         return ok
     finally:
         g.close()
-
-
-class Probe:
-    """The window probe: the shell with the program's wiring, driven on stdin."""
-
-    def __init__(self, home, binary=WINDOW_PROBE):
-        self.proc = subprocess.Popen([binary], env=home.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True)
-        line = self.proc.stdout.readline().strip()
-        if line != "ready":
-            raise AssertionError("probe did not start: %r" % line)
-
-    def send(self, line):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-
-    def quit(self, timeout=20):
-        self.send("quit")
-        return self.proc.wait(timeout)
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait(10)
 
 
 def window_manager(env):
