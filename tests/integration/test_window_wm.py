@@ -69,7 +69,9 @@ class WindowManagerTest(unittest.TestCase):
         first = self.launch_with_tray()
         wid = self.main_window()
         harness.xdotool("windowmove", "--sync", wid, "150", "90")
-        harness.wait_until(lambda: xwin.geometry(wid)[2:] == (1440, 900), what="normal size")
+        # The move must have happened before the window is maximized.
+        harness.wait_until(lambda: xwin.frame_position(wid) == (150, 90) and xwin.geometry(wid)[2:] == (1440, 900),
+                           what="moved window of normal size")
         normal = xwin.geometry(wid)
         xwin.set_maximized(wid, True)
         try:

@@ -181,6 +181,20 @@ def net_wm_state(wid):
         d.close()
 
 
+def frame_position(wid):
+    """(x, y) of the window manager's frame around the window: the position
+    the program itself reports and keeps."""
+    d = display.Display()
+    try:
+        prop = d.create_resource_object("window", int(wid)).get_full_property(d.intern_atom("_NET_FRAME_EXTENTS"),
+                                                                              X.AnyPropertyType)
+    finally:
+        d.close()
+    left, _right, top, _bottom = prop.value if prop else (0, 0, 0, 0)
+    x, y, _, _ = geometry(wid)
+    return (x - left, y - top)
+
+
 def set_maximized(wid, on):
     """Asks the window manager to maximize or restore the window, as its title bar button does."""
     d = display.Display()
