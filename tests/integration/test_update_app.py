@@ -146,8 +146,17 @@ class ProductUpdateTest(unittest.TestCase):
         except harness.WebDriverError:
             pass  # the program may be gone before the click is answered
 
-        # The package went to dpkg as a private file ...
-        harness.wait_until(lambda: len(self.tool_log()) == 2, what="the install")
+        # The program started again in the same process, from the same
+        # executable with the same arguments: a new connection to the session
+        # bus holds the single-instance name ...
+        after = harness.wait_until(lambda: (lambda o: o if o and o != before else None)(name_owner(INSTANCE_NAME)),
+                                   what="the restarted program on the bus")
+        self.assertEqual(after[1], pid)
+        self.assertEqual(os.readlink("/proc/%d/exe" % pid), TEST_KEY_BIN)
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            self.assertEqual(f.read(), cmdline)
+
+        # ... after dpkg had installed the package from a private file ...
         tmpfile = self.tool_log()[0].split()[-1]
         self.assertEqual(self.tool_log(), ["pkexec dpkg -i " + tmpfile, "dpkg -i " + tmpfile])
         self.assertEqual(os.path.dirname(tmpfile), self.tmp)
@@ -156,15 +165,7 @@ class ProductUpdateTest(unittest.TestCase):
         with open(os.path.join(self.record, "installed"), "rb") as f:
             self.assertEqual(hashlib.sha256(f.read()).digest(), hashlib.sha256(pkg).digest())
 
-        # ... and the program started again in the same process, from the same
-        # executable with the same arguments: a new connection to the session
-        # bus holds the single-instance name, and the console is mounted again.
-        after = harness.wait_until(lambda: (lambda o: o if o and o != before else None)(name_owner(INSTANCE_NAME)),
-                                   what="the restarted program on the bus")
-        self.assertEqual(after[1], pid)
-        self.assertEqual(os.readlink("/proc/%d/exe" % pid), TEST_KEY_BIN)
-        with open("/proc/%d/cmdline" % pid, "rb") as f:
-            self.assertEqual(f.read(), cmdline)
+        # ... and the console is mounted again.
         again = harness.WebDriver(self.home, target=inspector.split(b"=", 1)[1].decode())
         self.drivers.append(again)
         again.wait_for(MOUNTED, what="the console mounted again")
