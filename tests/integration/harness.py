@@ -125,13 +125,16 @@ class WebDriverError(Exception):
 
 
 class WebDriver:
-    """Starts WebKitWebDriver and, through it, the shell in automation mode."""
+    """Starts WebKitWebDriver and, through it, the shell in automation mode.
+    With `target` ("127.0.0.1:<port>", the WEBKIT_INSPECTOR_SERVER address a
+    shell started by WebDriver runs with) it drives that running shell instead
+    of starting one, e.g. after the shell has started itself again."""
 
-    def __init__(self, home, binary=None, args=None):
+    def __init__(self, home, binary=None, args=None, target=None):
         self.port = free_port()
         self.base = "http://127.0.0.1:%d" % self.port
-        self.driver = subprocess.Popen(["WebKitWebDriver", "--port=%d" % self.port], env=home.env,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        command = ["WebKitWebDriver", "--port=%d" % self.port] + (["--target=" + target] if target else [])
+        self.driver = subprocess.Popen(command, env=home.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_until(self._ready, timeout=20, what="WebKitWebDriver")
         caps = {"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": binary or BIN, "args": args or []}}}}

@@ -12,6 +12,7 @@ to its menu over com.canonical.dbusmenu, as a panel would:
     item.menu()                          # [{"id": 1, "label": ..., "toggle-state": 1, ...}, ...]
     item.click(item.menu()[2]["id"])     # a dbusmenu "clicked" event
     item.icon_file()                     # the PNG the indicator shows
+    sni.click_quit(watcher)              # the shell's "quit" (its menu's last entry)
     watcher.stop()
 """
 import os
@@ -135,6 +136,13 @@ class StatusItem:
             self.bus.flush()
         else:
             menu.Event(*args, signature="isvu", timeout=timeout)
+
+
+def click_quit(watcher):
+    """Clicks "quit", the last entry of the tray menu of the next item that
+    registers with the watcher, without waiting for an answer."""
+    item = StatusItem(*watcher.wait_for_item())
+    item.click(item.menu()[-1]["id"], timeout=None)
 
 
 def _watch():

@@ -70,8 +70,8 @@ class TrayTest(unittest.TestCase):
 
     def tearDown(self):
         self.driver.quit()
-        # Only this test's shell: other tests run theirs at the same time.
-        for pid in harness.shell_pids(home=self.home):
+        # Only this test's shell: other tests run the same executable at the same time.
+        for pid in harness.shell_pids(TEST_BIN, self.home):
             harness.terminate(pid)
         self.watcher.stop()
         self.server.shutdown()

@@ -1,7 +1,8 @@
-"""The main window over the program's life, on the real executable (and, where
-the program must quit as the tray's "quit" does, on the window probe: the
-same wiring plus a test-only quit on standard input): single instance, close
-to hide, window geometry kept between runs, and the global shortcut."""
+"""The main window over the program's life, on the real executable: single
+instance, close to hide, window geometry kept between runs (the program ends
+through the tray's "quit", clicked as a status-area host would), and the
+global shortcut (moved by the page's "app:shortcut" event, emitted through
+the console's own shell object over WebDriver)."""
 import json
 import os
 import subprocess
@@ -9,6 +10,7 @@ import time
 import unittest
 
 import harness
+import sni
 import xwin
 
 
@@ -16,19 +18,27 @@ class WindowTest(unittest.TestCase):
     def setUp(self):
         self.home = harness.Home()
         self.procs = []
+        self.drivers = []
         self.grabbers = []
+        self.watcher = None
 
     def tearDown(self):
         for g in self.grabbers:
             g.close()
+        for d in self.drivers:
+            d.quit()
+        # A program started through WebDriver may outlive its driver.
+        for pid in harness.shell_pids(home=self.home):
+            harness.terminate(pid)
         for p in self.procs:
-            if isinstance(p, xwin.Probe):
-                p.kill()
-            elif p.poll() is None:
+            if p.poll() is None:
                 p.kill()
                 p.wait(10)
-        # The next test must not meet this one's windows.
+        # The next test must not meet this one's programs or windows.
+        harness.wait_until(lambda: not harness.shell_pids(home=self.home), what="programs gone")
         harness.wait_until(lambda: not xwin.window_ids(), what="windows gone")
+        if self.watcher:
+            self.watcher.stop()
         self.home.cleanup()
 
     def launch(self, env=None):
@@ -37,15 +47,36 @@ class WindowTest(unittest.TestCase):
         self.procs.append(p)
         return p
 
-    def probe(self):
-        p = xwin.Probe(self.home)
-        self.procs.append(p)
-        return p
+    def launch_with_tray(self):
+        """Launches the program with a status-area host on the bus, so that
+        its tray item can be clicked."""
+        self.watcher = sni.FakeWatcher()
+        return self.launch()
 
-    def main_window(self, proc=None):
+    def quit_from_tray(self, proc):
+        """Clicks the tray's "quit"; returns the exit status."""
+        sni.click_quit(self.watcher)
+        return proc.wait(30)
+
+    def drive(self):
+        """Starts the program through WebDriver, to act in its page."""
+        d = harness.WebDriver(self.home)
+        self.drivers.append(d)
+        d.wait_for("document.readyState === 'complete' && window.__OVRIX_SHELL__", what="the console")
+        return d
+
+    def emit(self, d, *events):
+        """Emits (name, payload) events from the page, all at once, and waits
+        until the shell has handled every one."""
+        got = d.execute_async("""
+            const done = arguments[arguments.length - 1];
+            Promise.all(arguments[0].map(([name, payload]) => window.__OVRIX_SHELL__.event.emit(name, payload)))
+              .then(() => done(true), (e) => done(String(e)));""", [list(e) for e in events])
+        self.assertIs(got, True)
+
+    def main_window(self, pid=None):
         """The mapped window "ov-rix" of the process (the last one started)."""
-        proc = proc or self.procs[-1]
-        pid = proc.proc.pid if isinstance(proc, xwin.Probe) else proc.pid
+        pid = pid or self.procs[-1].pid
         ids = harness.wait_until(lambda: xwin.window_ids(pid=pid), what="window ov-rix")
         self.assertEqual(len(ids), 1, ids)
         return ids[0]
@@ -92,14 +123,14 @@ class WindowTest(unittest.TestCase):
     # ---- window state ----
 
     def test_state_is_written_at_quit_and_applied_at_the_next_start(self):
-        probe = self.probe()
+        first = self.launch_with_tray()
         wid = self.main_window()
         harness.xdotool("windowsize", "--sync", wid, "1500", "950")
         harness.xdotool("windowmove", "--sync", wid, "120", "80")
         harness.wait_until(lambda: xwin.geometry(wid) == (120, 80, 1500, 950), what="moved window")
         xwin.close_request(wid)  # hidden in the tray at quit
         xwin.wait_mapped(wid, False)
-        self.assertEqual(probe.quit(), 0)
+        self.assertEqual(self.quit_from_tray(first), 0)
 
         with open(self.state_file) as f:
             text = f.read()
@@ -135,10 +166,10 @@ class WindowTest(unittest.TestCase):
         os.makedirs(self.home.config_dir, exist_ok=True)
         with open(self.state_file, "w") as f:
             f.write("{not json")
-        probe = self.probe()
+        proc = self.launch_with_tray()
         wid = self.main_window()
         self.assertEqual(xwin.geometry(wid)[2:], (1440, 900))
-        self.assertEqual(probe.quit(), 0)
+        self.assertEqual(self.quit_from_tray(proc), 0)
         with open(self.state_file) as f:
             saved = json.load(f)["main"]
         self.assertEqual((saved["width"], saved["height"], saved["visible"]), (1440, 900, True))
@@ -180,13 +211,13 @@ class WindowTest(unittest.TestCase):
 
     def test_app_shortcut_moves_the_grab(self):
         self.write_settings({"shortcut": "Alt+Shift+F7"})
-        probe = self.probe()
-        wid = self.main_window()
+        d = self.drive()
+        wid = self.main_window(harness.shell_pids(home=self.home)[0])
         # The stored shortcut is registered, not the default.
         self.assertFalse(xwin.free("alt+shift+F7"))
         self.assertTrue(xwin.free("ctrl+shift+k"))
 
-        probe.send('emit app:shortcut "CmdOrCtrl+Alt+J"')
+        self.emit(d, ("app:shortcut", "CmdOrCtrl+Alt+J"))
         harness.wait_until(lambda: not xwin.free("ctrl+alt+j"), what="grab of Ctrl+Alt+J")
         self.assertTrue(xwin.free("alt+shift+F7"), "the old grab must be released")
         xwin.focus(wid)
@@ -196,21 +227,23 @@ class WindowTest(unittest.TestCase):
         xwin.wait_mapped(wid, True)
 
         # White space and quotes only: the stored shortcut again.
-        probe.send('emit app:shortcut  " \\"\\"  "')
-        probe.send('emit app:shortcut ""')
+        self.emit(d, ("app:shortcut", ' ""  '))
+        self.emit(d, ("app:shortcut", ""))
         harness.wait_until(lambda: not xwin.free("alt+shift+F7"), what="stored shortcut again")
         self.assertTrue(xwin.free("ctrl+alt+j"))
 
         # Text that does not parse: the default.
-        probe.send('emit app:shortcut "CmdOrCtrl+Nonsense"')
+        self.emit(d, ("app:shortcut", "CmdOrCtrl+Nonsense"))
         harness.wait_until(lambda: not xwin.free("ctrl+shift+k"), what="default shortcut")
         self.assertTrue(xwin.free("alt+shift+F7"))
 
     def test_two_shortcut_events_at_once_leave_exactly_one_grab(self):
-        probe = self.probe()
-        self.main_window()
+        d = self.drive()
+        self.main_window(harness.shell_pids(home=self.home)[0])
+        # Both emits leave the page together; the shell handles each as its
+        # request arrives, and neither may undo half of the other.
         for i in range(15):
-            probe.send('race app:shortcut "CmdOrCtrl+Alt+J" | "CmdOrCtrl+Alt+L"')
+            self.emit(d, ("app:shortcut", "CmdOrCtrl+Alt+J"), ("app:shortcut", "CmdOrCtrl+Alt+L"))
             time.sleep(0.3)
             held = [c for c in ("ctrl+alt+j", "ctrl+alt+l", "ctrl+shift+k") if not xwin.free(c)]
             self.assertEqual(len(held), 1, "round %d: %s" % (i, held))

@@ -7,7 +7,15 @@ import subprocess
 import unittest
 
 import harness
+import sni
 import xwin
+
+
+def minimize(wid):
+    """Asks the window manager to minimize the window and waits until it has
+    (xdotool's own --sync does not wait for a window to be unmapped)."""
+    harness.xdotool("windowminimize", wid)
+    xwin.wait_mapped(wid, False)
 
 
 class WindowManagerTest(unittest.TestCase):
@@ -16,16 +24,17 @@ class WindowManagerTest(unittest.TestCase):
         self.wm = xwin.window_manager(self.home.env)
         self.procs = []
         self.others = []
+        self.watcher = None
 
     def tearDown(self):
         for o in self.others:
             o.close()
         for p in self.procs:
-            if isinstance(p, xwin.Probe):
-                p.kill()
-            elif p.poll() is None:
+            if p.poll() is None:
                 p.kill()
                 p.wait(10)
+        if self.watcher:
+            self.watcher.stop()
         self.wm.terminate()
         self.wm.wait(10)
         self.home.cleanup()
@@ -35,14 +44,19 @@ class WindowManagerTest(unittest.TestCase):
         self.procs.append(p)
         return p
 
-    def probe(self):
-        p = xwin.Probe(self.home)
-        self.procs.append(p)
-        return p
+    def launch_with_tray(self):
+        """Launches the program with a status-area host on the bus, so that
+        its tray item can be clicked."""
+        self.watcher = sni.FakeWatcher()
+        return self.launch()
+
+    def quit_from_tray(self, proc):
+        """Clicks the tray's "quit"; returns the exit status."""
+        sni.click_quit(self.watcher)
+        return proc.wait(30)
 
     def main_window(self):
-        proc = self.procs[-1]
-        pid = proc.proc.pid if isinstance(proc, xwin.Probe) else proc.pid
+        pid = self.procs[-1].pid
         return harness.wait_until(lambda: xwin.window_ids(pid=pid), what="window ov-rix")[0]
 
     def other_window(self):
@@ -52,10 +66,12 @@ class WindowManagerTest(unittest.TestCase):
         return o
 
     def test_maximized_window_is_maximized_again_and_restores_to_its_old_place(self):
-        probe = self.probe()
+        first = self.launch_with_tray()
         wid = self.main_window()
         harness.xdotool("windowmove", "--sync", wid, "150", "90")
-        harness.wait_until(lambda: xwin.geometry(wid)[2:] == (1440, 900), what="normal size")
+        # The move must have happened before the window is maximized.
+        harness.wait_until(lambda: xwin.frame_position(wid) == (150, 90) and xwin.geometry(wid)[2:] == (1440, 900),
+                           what="moved window of normal size")
         normal = xwin.geometry(wid)
         xwin.set_maximized(wid, True)
         try:
@@ -63,7 +79,7 @@ class WindowManagerTest(unittest.TestCase):
         except AssertionError:
             self.fail("not maximized: %s %s" % (xwin.net_wm_state(wid), xwin.geometry(wid)))
         harness.wait_until(lambda: xwin.geometry(wid) != normal, what="maximized geometry")
-        self.assertEqual(probe.quit(), 0)
+        self.assertEqual(self.quit_from_tray(first), 0)
 
         with open(os.path.join(self.home.config_dir, ".window-state.json")) as f:
             saved = json.load(f)["main"]
@@ -99,15 +115,14 @@ class WindowManagerTest(unittest.TestCase):
         xwin.press("ctrl+shift+k")
         harness.wait_until(lambda: xwin.has_focus(wid), what="shown and focused")
 
-        harness.xdotool("windowminimize", "--sync", wid)
-        self.assertFalse(xwin.is_mapped(wid))
+        minimize(wid)
         xwin.press("ctrl+shift+k")
         harness.wait_until(lambda: xwin.is_mapped(wid) and xwin.has_focus(wid), what="restored from minimized")
 
     def test_second_launch_restores_a_minimized_window(self):
         first = self.launch()
         wid = self.main_window()
-        harness.xdotool("windowminimize", "--sync", wid)
+        minimize(wid)
         self.other_window()
         second = subprocess.Popen([harness.BIN], env=self.home.env, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL)

@@ -9,9 +9,7 @@ from Xlib import X, XK, display, error, protocol
 
 import harness
 
-PROBE_DIR = os.path.join(harness.BUILD_DIR, "tests")
-WINDOW_PROBE = os.path.join(PROBE_DIR, "ovrix-window-probe")
-PORTAL_PROBE = os.path.join(PROBE_DIR, "ovrix-portal-probe")
+PORTAL_PROBE = os.path.join(harness.BUILD_DIR, "tests", "ovrix-portal-probe")
 
 MODS = {"ctrl": X.ControlMask, "shift": X.ShiftMask, "alt": X.Mod1Mask, "super": X.Mod4Mask}
 
@@ -157,30 +155,6 @@ def free(combo):
         g.close()
 
 
-class Probe:
-    """The window probe: the shell with the program's wiring, driven on stdin."""
-
-    def __init__(self, home, binary=WINDOW_PROBE):
-        self.proc = subprocess.Popen([binary], env=home.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, text=True)
-        line = self.proc.stdout.readline().strip()
-        if line != "ready":
-            raise AssertionError("probe did not start: %r" % line)
-
-    def send(self, line):
-        self.proc.stdin.write(line + "\n")
-        self.proc.stdin.flush()
-
-    def quit(self, timeout=20):
-        self.send("quit")
-        return self.proc.wait(timeout)
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait(10)
-
-
 def window_manager(env):
     """Starts openbox on the test's display and waits until it manages windows."""
     wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -205,6 +179,20 @@ def net_wm_state(wid):
         return {d.get_atom_name(a) for a in (prop.value if prop else [])}
     finally:
         d.close()
+
+
+def frame_position(wid):
+    """(x, y) of the window manager's frame around the window: the position
+    the program itself reports and keeps."""
+    d = display.Display()
+    try:
+        prop = d.create_resource_object("window", int(wid)).get_full_property(d.intern_atom("_NET_FRAME_EXTENTS"),
+                                                                              X.AnyPropertyType)
+    finally:
+        d.close()
+    left, _right, top, _bottom = prop.value if prop else (0, 0, 0, 0)
+    x, y, _, _ = geometry(wid)
+    return (x - left, y - top)
 
 
 def set_maximized(wid, on):

@@ -1,0 +1,212 @@
+"""The update end to end on the product executable, as a user meets it: the
+console asks for a check, shows its update dialog, and "Restart now" installs
+the package and starts the program again.
+
+The executable is the build's `ovrix-desktop-test-key`: the product with a
+throw-away update key made at build time compiled in instead of the release
+key (nothing else differs). The release server, test CA and packages are those
+of test_update.py; installing goes through fake pkexec and dpkg on PATH. The
+many refusals and edge cases of the updater are covered cheaply there, on the
+updater's test host; here one refusal shows that the product's own key is the
+one that counts."""
+import base64
+import hashlib
+import os
+import shutil
+import tempfile
+import threading
+import unittest
+
+import dbus
+
+import harness
+from test_update import Keys, ReleaseServer
+
+TEST_KEY_BIN = os.environ.get("OVRIX_TEST_KEY_BIN", "")
+TEST_KEY_DIR = os.environ.get("OVRIX_TEST_KEY_DIR", "")
+INSTANCE_NAME = "cn.quelt.ovrix.SingleInstance"
+MOUNTED = "document.querySelector('#app') && document.querySelector('#app').__vue_app__ && " \
+          "location.href.startsWith('ovrix://localhost/')"
+
+
+def name_owner(name):
+    """(unique name, process id) of the owner of a well-known bus name, or None."""
+    bus = dbus.SessionBus()
+    try:
+        owner = bus.get_name_owner(name)
+    except dbus.DBusException:
+        return None
+    pid = bus.call_blocking("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                            "GetConnectionUnixProcessID", "s", (owner,))
+    return str(owner), int(pid)
+
+
+class ProductUpdateTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="ovrix-update-keys-")
+        cls.keys = Keys(cls.dir)
+        # The key pair whose public half the executable was built with.
+        for ext in ("key", "pub"):
+            shutil.copy(os.path.join(TEST_KEY_DIR, "test." + ext), os.path.join(cls.dir, "product." + ext))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def setUp(self):
+        self.server = ReleaseServer(self.keys)
+        self.home = harness.Home()
+        root = self.home.root
+        self.bin = os.path.join(root, "fakebin")
+        self.log = os.path.join(root, "tools.log")
+        self.record = os.path.join(root, "record")
+        self.tmp = os.path.join(root, "tmp")
+        for d in (self.bin, self.record, self.tmp):
+            os.makedirs(d)
+        self.tool("pkexec", 'echo "pkexec $*" >> "$LOG"; exec "$@"')
+        self.tool("dpkg", 'echo "dpkg $*" >> "$LOG"; stat -c %a "$2" >> "$REC/modes"; cp "$2" "$REC/installed"')
+        os.makedirs(self.home.data_dir)
+        with open(os.path.join(self.home.data_dir, "settings.json"), "w") as f:
+            f.write('{"server_addr": "%s/"}' % self.server.base)
+        env = self.home.env
+        env["PATH"] = self.bin + ":/usr/bin:/bin"
+        env["TMPDIR"] = self.tmp
+        env["SSL_CERT_FILE"] = self.keys.ca
+        env.pop("CURL_CA_BUNDLE", None)
+        self.drivers = []
+
+    def tearDown(self):
+        for d in reversed(self.drivers):
+            d.quit()
+        for pid in harness.shell_pids(TEST_KEY_BIN, self.home):
+            harness.terminate(pid)
+        harness.wait_until(lambda: not harness.shell_pids(TEST_KEY_BIN, self.home), what="the program's end")
+        self.server.stop()
+        self.home.cleanup()
+
+    def tool(self, name, body):
+        path = os.path.join(self.bin, name)
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\nPATH='%s':/usr/bin:/bin\nLOG='%s'\nREC='%s'\n%s\n" % (self.bin, self.log, self.record, body))
+        os.chmod(path, 0o755)
+
+    def tool_log(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return f.read().splitlines()
+
+    def start(self):
+        """Starts the program through WebDriver, with the console in English."""
+        d = harness.WebDriver(self.home, binary=TEST_KEY_BIN)
+        self.drivers.append(d)
+        d.wait_for(MOUNTED, what="the console mounted")
+        d.execute("localStorage.setItem('lang', 'en'); location.reload()")
+        d.wait_for(MOUNTED + " && document.documentElement.lang === 'en'", what="the console in English")
+        return d
+
+    def request_check(self, d):
+        """What the console's update button would send: a requested check."""
+        got = d.execute_async("window.__OVRIX_SHELL__.event.emit('app:check-update')"
+                              ".then(() => arguments[0](true), (e) => arguments[0](String(e)))")
+        self.assertIs(got, True)
+
+    def dialog(self, d):
+        """Title, message and button texts of the console's dialog, or None."""
+        return d.execute("""
+            const dlg = document.querySelector('.ui-dlg');
+            if (!dlg) return null;
+            return {title: dlg.querySelector('.ui-dlg-hd').textContent.trim(),
+                    message: dlg.querySelector('.ui-dlg-msg').textContent,
+                    buttons: [...dlg.querySelectorAll('.ui-dlg-ft button')].map((b) => b.textContent.trim())};""")
+
+    def test_restart_now_installs_the_package_and_starts_the_program_again(self):
+        pkg = self.keys.packages["2.0.0"]
+        path, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg, key="product"))
+        self.server.answers = [(200, answer)]
+        d = self.start()
+        self.request_check(d)
+        d.wait_for("document.querySelector('.ui-dlg')", what="the update dialog")
+        shown = self.dialog(d)
+        self.assertEqual(shown["title"], "Update available")
+        self.assertEqual(shown["message"],
+                         "Version 2.0.0 has been downloaded in the background. Restart to apply.\nRelease 2.0.0")
+        self.assertEqual(shown["buttons"], ["Later", "Restart now"])
+        self.assertEqual(self.server.downloads(), [(path, "application/octet-stream")])
+        self.assertEqual(self.tool_log(), [], "nothing is installed before the user agrees")
+
+        before = name_owner(INSTANCE_NAME)
+        pid = before[1]
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            cmdline = f.read()
+        inspector = [e for e in harness._environ(pid) if e.startswith(b"WEBKIT_INSPECTOR_SERVER=")][0]
+        try:
+            d.click(".ui-dlg .ui-btn-primary")
+        except harness.WebDriverError:
+            pass  # the program may be gone before the click is answered
+
+        # The program started again in the same process, from the same
+        # executable with the same arguments: a new connection to the session
+        # bus holds the single-instance name ...
+        after = harness.wait_until(lambda: (lambda o: o if o and o != before else None)(name_owner(INSTANCE_NAME)),
+                                   what="the restarted program on the bus")
+        self.assertEqual(after[1], pid)
+        self.assertEqual(os.readlink("/proc/%d/exe" % pid), TEST_KEY_BIN)
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            self.assertEqual(f.read(), cmdline)
+
+        # ... after dpkg had installed the package from a private file ...
+        tmpfile = self.tool_log()[0].split()[-1]
+        self.assertEqual(self.tool_log(), ["pkexec dpkg -i " + tmpfile, "dpkg -i " + tmpfile])
+        self.assertEqual(os.path.dirname(tmpfile), self.tmp)
+        with open(os.path.join(self.record, "modes")) as f:
+            self.assertEqual(f.read(), "600\n")
+        with open(os.path.join(self.record, "installed"), "rb") as f:
+            self.assertEqual(hashlib.sha256(f.read()).digest(), hashlib.sha256(pkg).digest())
+
+        # ... and the console is mounted again.
+        again = harness.WebDriver(self.home, target=inspector.split(b"=", 1)[1].decode())
+        self.drivers.append(again)
+        again.wait_for(MOUNTED, what="the console mounted again")
+        self.assertIsNone(self.dialog(again))
+        self.assertEqual(os.listdir(self.tmp), [], "the temporary package is gone")
+
+    def test_only_the_test_build_carries_the_test_key(self):
+        with open(os.path.join(harness.BUILD_DIR, "CMakeCache.txt")) as f:
+            release = [l.split("=", 1)[1] for l in f.read().splitlines() if l.startswith("OVRIX_UPDATER_PUBKEY:")][0]
+        test_key = base64.b64encode(open(os.path.join(TEST_KEY_DIR, "test.pub"), "rb").read()).decode()
+        for binary, present, absent in ((harness.BIN, release, test_key), (TEST_KEY_BIN, test_key, release)):
+            with open(binary, "rb") as f:
+                data = f.read()
+            self.assertIn(present.encode(), data, binary)
+            self.assertNotIn(absent.encode(), data, binary)
+
+    def test_a_package_not_signed_with_the_built_in_key_gives_no_dialog(self):
+        pkg = self.keys.packages["2.0.0"]
+        # Signed by the updater tests' own release key, which this executable does not trust.
+        path, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg, key="release"))
+        served = self.server.served[path] = threading.Event()
+        self.server.answers = [(200, answer), (204, None)]
+        d = self.start()
+        d.execute_async("""
+            const done = arguments[0];
+            window.__heard = [];
+            Promise.all(['update:ready', 'update:none'].map((name) =>
+              window.__OVRIX_SHELL__.event.listen(name, (e) => window.__heard.push(e.event))))
+              .then(() => done(true), (e) => done(String(e)));""")
+        self.request_check(d)
+        self.assertTrue(served.wait(60), "the package was downloaded")
+        # A second check finds nothing newer and says so; nothing came before it.
+        self.request_check(d)
+        d.wait_for("window.__heard.length > 0", what="update:none")
+        d.wait_for("[...document.querySelectorAll('.ui-toast')].some((t) => "
+                   "t.textContent.includes('You are on the latest version'))", what="the up-to-date notice")
+        self.assertEqual(d.execute("return window.__heard"), ["update:none"])
+        self.assertIsNone(self.dialog(d))
+        self.assertEqual(len(self.server.answer_requests()), 2)
+        self.assertEqual(self.tool_log(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
