@@ -90,10 +90,19 @@ void on_app_restart_update(const App& app, const std::string& payload) {
     taken.swap(slot->pending);
   }
   if (!taken) return;
-  auto installed = install_update(app, taken->package);
-  // A failed install drops the package; the next check offers it again.
-  taken.reset();
-  if (installed) app.restart();
+  // Installing waits for the package tool and perhaps a password dialog; page
+  // events arrive on the GUI thread, so the wait happens on a thread of its own
+  // and the window keeps drawing meanwhile.
+  auto install = [app](PendingUpdate update) {
+    auto installed = install_update(app, update.package);
+    // A failed install drops the package; the next check offers it again.
+    if (installed) app.restart();
+  };
+  try {
+    std::thread(install, std::move(*taken)).detach();
+  } catch (const std::system_error&) {
+    install(std::move(*taken));
+  }
 }
 
 void run_update_schedule(const UpdateSchedule& schedule, const std::function<void()>& check) {
