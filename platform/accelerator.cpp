@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace ovrix {
@@ -89,103 +91,25 @@ constexpr NamedKey kNamedKeys[] = {
     {"mediatracknext", 0x1008ff17, "XF86AudioNext"},
 };
 
-// XKB names of the printable ASCII characters from '!' to '~'.
-constexpr std::array<const char*, 94> kAsciiNames = {
-    "exclam",
-    "quotedbl",
-    "numbersign",
-    "dollar",
-    "percent",
-    "ampersand",
-    "apostrophe",
-    "parenleft",
-    "parenright",
-    "asterisk",
-    "plus",
-    "comma",
-    "minus",
-    "period",
-    "slash",
-    "0",
-    "1",
-    "2",
-    "3",
-    "4",
-    "5",
-    "6",
-    "7",
-    "8",
-    "9",
-    "colon",
-    "semicolon",
-    "less",
-    "equal",
-    "greater",
-    "question",
-    "at",
-    "a",
-    "b",
-    "c",
-    "d",
-    "e",
-    "f",
-    "g",
-    "h",
-    "i",
-    "j",
-    "k",
-    "l",
-    "m",
-    "n",
-    "o",
-    "p",
-    "q",
-    "r",
-    "s",
-    "t",
-    "u",
-    "v",
-    "w",
-    "x",
-    "y",
-    "z",
-    "bracketleft",
-    "backslash",
-    "bracketright",
-    "asciicircum",
-    "underscore",
-    "grave",
-    "a",
-    "b",
-    "c",
-    "d",
-    "e",
-    "f",
-    "g",
-    "h",
-    "i",
-    "j",
-    "k",
-    "l",
-    "m",
-    "n",
-    "o",
-    "p",
-    "q",
-    "r",
-    "s",
-    "t",
-    "u",
-    "v",
-    "w",
-    "x",
-    "y",
-    "z",
-    "braceleft",
-    "bar",
-    "braceright",
-    "asciitilde",
+// XKB names of the printable ASCII punctuation; a letter or digit is named
+// by itself (a letter in lower case).
+constexpr std::pair<char, const char*> kPunctuationNames[] = {
+    {'!', "exclam"},      {'"', "quotedbl"},    {'#', "numbersign"},  {'$', "dollar"},     {'%', "percent"},
+    {'&', "ampersand"},   {'\'', "apostrophe"}, {'(', "parenleft"},   {')', "parenright"}, {'*', "asterisk"},
+    {'+', "plus"},        {',', "comma"},       {'-', "minus"},       {'.', "period"},     {'/', "slash"},
+    {':', "colon"},       {';', "semicolon"},   {'<', "less"},        {'=', "equal"},      {'>', "greater"},
+    {'?', "question"},    {'@', "at"},          {'[', "bracketleft"}, {'\\', "backslash"}, {']', "bracketright"},
+    {'^', "asciicircum"}, {'_', "underscore"},  {'`', "grave"},       {'{', "braceleft"},  {'|', "bar"},
+    {'}', "braceright"},  {'~', "asciitilde"},
 };
+
+std::string ascii_key_name(char c) {
+  if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')) return std::string(1, c);
+  if (c >= 'A' && c <= 'Z') return std::string(1, static_cast<char>(c - 'A' + 'a'));
+  for (const auto& [ch, name] : kPunctuationNames)
+    if (ch == c) return name;
+  return {};
+}
 
 std::string lower_ascii(std::string_view s) {
   std::string r(s);
@@ -229,7 +153,7 @@ std::optional<Accelerator> key_from_character(uint32_t cp) {
   if (cp >= 0x21 && cp <= 0x7e) {
     if (cp >= 'A' && cp <= 'Z') cp += 'a' - 'A';
     a.keysym = cp;
-    a.key_name = kAsciiNames[cp - 0x21];
+    a.key_name = ascii_key_name(static_cast<char>(cp));
     return a;
   }
   // Letters, marks and symbols beyond ASCII; no control characters or blanks.
