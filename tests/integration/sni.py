@@ -145,6 +145,30 @@ def click_quit(watcher):
     item.click(item.menu()[-1]["id"], timeout=None)
 
 
+class ProgramRuns:
+    """For tests that start the product executable themselves and end it as a
+    user does, through the tray's "quit". Needs `self.home`, `self.procs` (a
+    list) and `self.watcher` (None until a watcher runs)."""
+
+    def launch(self, env=None):
+        import harness
+        p = subprocess.Popen([harness.BIN], env=env or self.home.env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+        self.procs.append(p)
+        return p
+
+    def launch_with_tray(self):
+        """Launches the program with a status-area host on the bus, so that
+        its tray item can be clicked."""
+        self.watcher = FakeWatcher()
+        return self.launch()
+
+    def quit_from_tray(self, proc):
+        """Clicks the tray's "quit"; returns the exit status."""
+        click_quit(self.watcher)
+        return proc.wait(30)
+
+
 def _watch():
     import dbus
     import dbus.mainloop.glib

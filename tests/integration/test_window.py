@@ -5,7 +5,6 @@ global shortcut (moved by the page's "app:shortcut" event, emitted through
 the console's own shell object over WebDriver)."""
 import json
 import os
-import subprocess
 import time
 import unittest
 
@@ -14,7 +13,7 @@ import sni
 import xwin
 
 
-class WindowTest(unittest.TestCase):
+class WindowTest(sni.ProgramRuns, unittest.TestCase):
     def setUp(self):
         self.home = harness.Home()
         self.procs = []
@@ -40,23 +39,6 @@ class WindowTest(unittest.TestCase):
         if self.watcher:
             self.watcher.stop()
         self.home.cleanup()
-
-    def launch(self, env=None):
-        p = subprocess.Popen([harness.BIN], env=env or self.home.env, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
-        self.procs.append(p)
-        return p
-
-    def launch_with_tray(self):
-        """Launches the program with a status-area host on the bus, so that
-        its tray item can be clicked."""
-        self.watcher = sni.FakeWatcher()
-        return self.launch()
-
-    def quit_from_tray(self, proc):
-        """Clicks the tray's "quit"; returns the exit status."""
-        sni.click_quit(self.watcher)
-        return proc.wait(30)
 
     def drive(self):
         """Starts the program through WebDriver, to act in its page."""

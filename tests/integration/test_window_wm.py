@@ -18,7 +18,7 @@ def minimize(wid):
     xwin.wait_mapped(wid, False)
 
 
-class WindowManagerTest(unittest.TestCase):
+class WindowManagerTest(sni.ProgramRuns, unittest.TestCase):
     def setUp(self):
         self.home = harness.Home()
         self.wm = xwin.window_manager(self.home.env)
@@ -38,22 +38,6 @@ class WindowManagerTest(unittest.TestCase):
         self.wm.terminate()
         self.wm.wait(10)
         self.home.cleanup()
-
-    def launch(self):
-        p = subprocess.Popen([harness.BIN], env=self.home.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.procs.append(p)
-        return p
-
-    def launch_with_tray(self):
-        """Launches the program with a status-area host on the bus, so that
-        its tray item can be clicked."""
-        self.watcher = sni.FakeWatcher()
-        return self.launch()
-
-    def quit_from_tray(self, proc):
-        """Clicks the tray's "quit"; returns the exit status."""
-        sni.click_quit(self.watcher)
-        return proc.wait(30)
 
     def main_window(self):
         pid = self.procs[-1].pid

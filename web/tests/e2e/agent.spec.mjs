@@ -4,7 +4,7 @@
 // the (fake) desktop shell the tray bridge and the shortcuts.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { consoleDist, fakeShellScript, launchBrowser, mounted, serveStatic, TEST_DEFAULT_SERVER } from './support.mjs'
+import { consoleDist, fakeShellScript, launchBrowser, mounted, seedStorage, serveStatic, TEST_DEFAULT_SERVER } from './support.mjs'
 
 let server
 let browser
@@ -72,11 +72,7 @@ async function openAgent({ desktop = false, storage = {}, api = {}, hash = '#/ap
   await context.addInitScript(probeScript)
   const seed = { token: 'tok-1', role: '2', user_name: 'Ann', user_id: '7', ...storage }
   if (desktop) seed.server_addr = TEST_DEFAULT_SERVER
-  await context.addInitScript((s) => {
-    if (sessionStorage.getItem('__seeded')) return
-    sessionStorage.setItem('__seeded', '1')
-    for (const [k, v] of Object.entries(s)) localStorage.setItem(k, v)
-  }, seed)
+  await seedStorage(context, seed)
   const page = await context.newPage()
   const errors = []
   page.on('pageerror', (e) => errors.push(e))

@@ -4,7 +4,7 @@
 import { after, before, beforeEach, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { startFakeServer } from '../server/fake-server.mjs'
-import { consoleDist, fakeShellScript, launchBrowser, mounted, serveStatic, TEST_DEFAULT_SERVER } from './support.mjs'
+import { consoleDist, fakeShellScript, launchBrowser, mounted, seedStorage, serveStatic, TEST_DEFAULT_SERVER } from './support.mjs'
 
 let api // the fake server; in the browser cases it also serves the console
 let consoleOnly // the console alone, on another origin, as the desktop shell serves it
@@ -33,11 +33,7 @@ async function open({ shell, storage, hash = '#/login' } = {}) {
   const context = await browser.newContext({ locale: 'en-US' })
   if (shell) await context.addInitScript(fakeShellScript(shell))
   if (storage) {
-    await context.addInitScript((s) => {
-      if (sessionStorage.getItem('__seeded')) return
-      sessionStorage.setItem('__seeded', '1')
-      for (const [k, v] of Object.entries(s)) localStorage.setItem(k, v)
-    }, storage)
+    await seedStorage(context, storage)
   }
   const page = await context.newPage()
   const errors = []

@@ -2,7 +2,7 @@
 // start, right to left, document title, offline bar.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { consoleDist, fakeShellScript, launchBrowser, mounted, serveStatic, TEST_DEFAULT_SERVER } from './support.mjs'
+import { consoleDist, fakeShellScript, launchBrowser, mounted, seedStorage, serveStatic, TEST_DEFAULT_SERVER } from './support.mjs'
 
 let server
 let browser
@@ -22,11 +22,7 @@ async function open({ locale = 'en-US', shell, storage, hash = '' } = {}) {
   const context = await browser.newContext({ locale })
   if (shell) await context.addInitScript(fakeShellScript(shell))
   if (storage) {
-    await context.addInitScript((s) => {
-      if (sessionStorage.getItem('__seeded')) return
-      sessionStorage.setItem('__seeded', '1')
-      for (const [k, v] of Object.entries(s)) localStorage.setItem(k, v)
-    }, storage)
+    await seedStorage(context, storage)
   }
   const page = await context.newPage()
   const errors = []

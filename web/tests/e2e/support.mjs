@@ -118,6 +118,18 @@ export function fakeShellScript(settings = {}) {
   return `(${body.toString()})(${JSON.stringify(settings)})`
 }
 
+/**
+ * Puts `storage` into the page's localStorage before the console runs, on the
+ * context's first page load only (a reload finds what the console left).
+ */
+export async function seedStorage(context, storage) {
+  await context.addInitScript((s) => {
+    if (sessionStorage.getItem('__seeded')) return
+    sessionStorage.setItem('__seeded', '1')
+    for (const [k, v] of Object.entries(s)) localStorage.setItem(k, v)
+  }, storage)
+}
+
 /** Waits until the console has mounted. */
 export async function mounted(page) {
   await page.waitForFunction(() => !!document.querySelector('#app')?.__vue_app__)

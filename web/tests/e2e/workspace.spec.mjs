@@ -6,7 +6,7 @@
 import { after, before, beforeEach, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { startFakeServer } from '../server/fake-server.mjs'
-import { consoleDist, launchBrowser, mounted } from './support.mjs'
+import { consoleDist, launchBrowser, mounted, seedStorage } from './support.mjs'
 
 let api
 let browser
@@ -27,11 +27,7 @@ beforeEach(() => api.reset())
 async function openWorkspace({ hash = '#/app', clockMs } = {}) {
   const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1400, height: 900 } })
   const seed = { token: api.mintToken({ userId: 2 }), role: '2', user_id: '2', user_name: 'Alex Agent', lang: 'en' }
-  await context.addInitScript((s) => {
-    if (sessionStorage.getItem('__seeded')) return
-    sessionStorage.setItem('__seeded', '1')
-    for (const [k, v] of Object.entries(s)) localStorage.setItem(k, v)
-  }, seed)
+  await seedStorage(context, seed)
   const page = await context.newPage()
   if (clockMs !== undefined) await page.clock.setFixedTime(clockMs)
   const errors = []
