@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_io.h"
 #include "platform/gobject_ptr.h"
 
 namespace ovrix {
@@ -33,17 +34,11 @@ Result<void> write_file_atomically(const std::string& path, const std::string& t
   std::string tmpl = std::string(dir.get()) + "/." + base.get() + ".XXXXXX";
   int fd = g_mkstemp_full(tmpl.data(), O_WRONLY | O_CLOEXEC, 0644);
   if (fd < 0) return Error{"cannot create a temporary file in " + std::string(dir.get()) + ": " + std::strerror(errno)};
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int e = errno;
-      ::close(fd);
-      g_unlink(tmpl.c_str());
-      return Error{"cannot write " + path + ": " + std::strerror(e)};
-    }
-    done += static_cast<size_t>(n);
+  if (!write_all(fd, text.data(), text.size())) {
+    int e = errno;
+    ::close(fd);
+    g_unlink(tmpl.c_str());
+    return Error{"cannot write " + path + ": " + std::strerror(e)};
   }
   if (::fsync(fd) != 0 || ::close(fd) != 0) {
     int e = errno;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/file_io.h"
 #include "platform/gobject_ptr.h"
 
 #ifndef OVRIX_PACKAGE_KIND
@@ -127,13 +128,7 @@ Result<void> replace_appimage(std::span<const uint8_t> bytes) {
   std::string tmpl = std::string(dir.get()) + "/." + base.get() + ".update-XXXXXX";
   int fd = g_mkstemp_full(tmpl.data(), O_WRONLY, 0700);
   if (fd < 0) return Error{std::string("install: ") + std::strerror(errno)};
-  bool ok = true;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
+  bool ok = write_all(fd, bytes.data(), bytes.size());
   ok = ok && fchmod(fd, 0755) == 0 && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (ok && rename(tmpl.c_str(), self) == 0) return Ok();
@@ -190,13 +185,7 @@ Result<std::string> write_private_temp_file(std::span<const uint8_t> bytes, cons
   int fd = g_mkstemp_full(name.data(), O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) return Error{std::string("install: ") + std::strerror(errno)};
   GCharPtr path(g_strdup(name.c_str()));
-  bool ok = true;
-  for (size_t done = 0; ok && done < bytes.size();) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
+  bool ok = write_all(fd, bytes.data(), bytes.size());
   ok = fsync(fd) == 0 && ok;
   ok = close(fd) == 0 && ok;
   if (!ok) {
