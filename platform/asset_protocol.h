@@ -16,6 +16,12 @@ namespace ovrix {
 inline constexpr const char* kAssetScheme = "ovrix";
 inline constexpr const char* kAssetOrigin = "ovrix://localhost";
 
+// True when the address is a document of the embedded console.
+inline bool is_local_document(std::string_view uri) {
+  const std::string_view origin = kAssetOrigin;
+  return uri.substr(0, origin.size()) == origin && uri.substr(origin.size(), 1) == "/";
+}
+
 struct AssetAnswer {
   std::string content_type;
   std::string body;

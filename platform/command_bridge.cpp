@@ -42,11 +42,6 @@ int ipc_error_status(std::string_view message) {
 
 namespace {
 
-bool is_local_document(const std::string& uri) {
-  const std::string prefix = std::string(kAssetOrigin) + "/";
-  return uri.compare(0, prefix.size(), prefix) == 0;
-}
-
 // Sends one answer; GUI thread only.
 void finish(WebKitURISchemeRequest* request, bool cors, int status, const char* content_type, std::string body) {
   auto* text = new std::string(std::move(body));

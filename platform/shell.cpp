@@ -108,11 +108,6 @@ std::string js_string(const std::string& s) {
   return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-bool is_local_page(const std::string& uri) {
-  const std::string prefix = std::string(kAssetOrigin) + "/";
-  return uri.compare(0, prefix.size(), prefix) == 0;
-}
-
 // Events for the page are delivered only while the window shows the embedded
 // console; a page from anywhere else never hears them.
 void deliver_to_pages(const std::shared_ptr<AppCore>& core, const std::string& target, const std::string& name,
@@ -122,7 +117,7 @@ void deliver_to_pages(const std::shared_ptr<AppCore>& core, const std::string& t
   App(core).post([core, target, script] {
     for (auto& [label, window] : core->windows) {
       if (!target.empty() && label != target) continue;
-      if (is_local_page(window->uri())) window->evaluate_script(script);
+      if (is_local_document(window->uri())) window->evaluate_script(script);
     }
   });
 }
