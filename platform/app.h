@@ -4,8 +4,6 @@
 // ends the program with a status or restarts it.
 #pragma once
 
-#include <webkit2/webkit2.h>
-
 #include <functional>
 #include <future>
 #include <memory>
@@ -53,12 +51,6 @@ class App {
   WebWindow* window(std::string_view label) const;
   // Runs fn with the window on the GUI thread; nothing when it is absent.
   void with_window(std::string label, std::function<void(WebWindow&)> fn) const;
-
-  // The shared web context (schemes, automation) and the page scripts' home.
-  WebKitWebContext* web_context() const;
-  WebKitUserContentManager* user_content() const;
-  // True when the test-only automation mode is on.
-  bool automation() const;
 
   // Delivers a menu choice to the global menu handler and then to `handler`.
   void dispatch_menu_event(const MenuEvent& event, const std::function<void(const MenuEvent&)>& handler) const;

@@ -7,6 +7,9 @@
 // state registry: app.state().get<GlobalShortcuts>().
 #pragma once
 
+#include <gdk/gdk.h>
+#include <gio/gio.h>
+
 #include <functional>
 #include <memory>
 

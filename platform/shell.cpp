@@ -25,9 +25,6 @@ StateRegistry& App::state() const { return core_->state; }
 EventBus& App::events() const { return core_->events; }
 CommandRegistry& App::commands() const { return core_->commands; }
 bool App::on_gui_thread() const { return std::this_thread::get_id() == core_->gui_thread; }
-WebKitWebContext* App::web_context() const { return core_->web_context.get(); }
-WebKitUserContentManager* App::user_content() const { return core_->user_content.get(); }
-bool App::automation() const { return core_->automation; }
 
 void App::post(std::function<void()> fn) const { invoke_on_gui(std::move(fn)); }
 

@@ -5,6 +5,7 @@
 // shell is still being built. Without a session bus every launch runs.
 #pragma once
 
+#include <gio/gio.h>
 #include <functional>
 #include <string>
 #include <string_view>
