@@ -209,6 +209,11 @@ const TEXTS = {
   blockedWords: ['消息包含敏感词：{words}', 'The message contains blocked words: {words}'],
 }
 
+/** Adds an area's texts ({key: [Chinese, English]}); a key already known keeps its text. */
+export function addTexts(texts = {}) {
+  for (const [k, v] of Object.entries(texts)) if (!(k in TEXTS)) TEXTS[k] = v
+}
+
 export function text(lang, key, args = {}) {
   const pair = TEXTS[key] ?? [key, key]
   const raw = /^zh/i.test(lang ?? '') ? pair[0] : pair[1]

@@ -14,9 +14,12 @@ import { extname, join, resolve, sep } from 'node:path'
 import { WebSocketServer } from 'ws'
 import {
   CHANNELS, DEFAULT_FILES, DEMO_PASSWORD, DEMO_RECOVERY_CODE, DEMO_SMS_CODE, DEMO_TOTP_CODE, TENANTS, USERS,
-  bulkSeed, demoSeed, makeConversation, makeMessage, text,
+  addTexts, bulkSeed, demoSeed, makeConversation, makeMessage, text,
 } from './data.mjs'
 import { checkPassword, hashPassword, newSecret, randomHandle, readToken, signToken } from './tokens.mjs'
+import { AREAS } from './areas/index.mjs'
+
+for (const area of AREAS) addTexts(area.texts)
 
 const MINUTE = 60_000
 const LOG_LIMIT = 10_000 // oldest request-log and frame-log entries are dropped beyond this
@@ -145,6 +148,17 @@ function loadData(state, seed) {
   state.loginFailures = new Map()
   state.smsCodes = new Map()
   state.preTokens = new Map()
+
+  // Each area keeps its own records; it builds them from the seed (or its demo data).
+  state.seq = new Map()
+  for (const area of AREAS) area.load?.(state, seed ?? {}, now)
+}
+
+/** The next id of a kind of record ("tickets", "customers" …), counting up from `start`. */
+export function nextId(state, kind, start = 1) {
+  const n = Math.max(state.seq.get(kind) ?? start, start)
+  state.seq.set(kind, n + 1)
+  return n
 }
 
 export async function startFakeServer({
@@ -367,12 +381,21 @@ export async function startFakeServer({
 
   const body = (ctx) => (ctx.body && typeof ctx.body === 'object' && !Array.isArray(ctx.body) ? ctx.body : {})
   const str = (v) => (typeof v === 'string' ? v : fail(400, 'badRequest'))
+  // One page of a list answer: `page` from 1 and `size` from the query (or the given default).
+  const pageOf = (items, query, size = 20) => {
+    const page = Math.max(1, Number(query?.page) || 1)
+    const n = Math.min(200, Math.max(1, Number(query?.page_size ?? query?.size) || size))
+    return { items: items.slice((page - 1) * n, page * n), total: items.length }
+  }
 
   // ---- REST routes (paths relative to the server root) ----
 
   const routes = []
-  const route = (method, pattern, handler, opts = {}) =>
-    routes.push({ method, parts: pattern.split('/').filter(Boolean), handler, ...opts })
+  const route = (method, pattern, handler, opts = {}) => {
+    const parts = pattern.split('/').filter(Boolean)
+    // Literal segments win over parameters ("/x/export" before "/x/:id"), whatever the order of definition.
+    routes.push({ method, parts, literals: parts.filter((p) => !p.startsWith(':')).length, handler, ...opts })
+  }
 
   route('GET', '/healthz', () => ({ status: 'ok' }), { public: true })
 
@@ -708,8 +731,18 @@ export async function startFakeServer({
   // Tenant administration ("/admin" paths need role 1, checked for all of them).
   route('GET', '/api/admin/settings', () => ({ limit_settings: { idle_lock_min: state.idleLockMin } }))
 
+  // Every area adds its routes after the core ones (see areas/README.md).
+  const areaApi = {
+    route, state, clock, fail, body, str, iso, timeOf, issueToken, broadcast, push, publicConv,
+    conversationOf, addMessage, checkPassword, hashPassword,
+    nextId: (kind, start) => nextId(state, kind, start),
+    page: pageOf,
+  }
+  for (const area of AREAS) area.routes?.(areaApi)
+
   function matchRoute(method, path) {
     const segs = path.split('/').filter(Boolean)
+    let best = null
     for (const r of routes) {
       if (r.method !== method || r.parts.length !== segs.length) continue
       const params = {}
@@ -718,9 +751,9 @@ export async function startFakeServer({
         if (r.parts[i].startsWith(':')) params[r.parts[i].slice(1)] = decodeURIComponent(segs[i])
         else ok = r.parts[i] === segs[i]
       }
-      if (ok) return { route: r, params }
+      if (ok && (!best || r.literals > best.route.literals)) best = { route: r, params }
     }
-    return null
+    return best
   }
 
   // ---- HTTP plumbing ----
@@ -933,8 +966,13 @@ export async function startFakeServer({
         return answer(res, 200, { updated: visitorRead(b.conversation_id) })
       case 'POST /token':
         return answer(res, 200, { token: mintToken({ userId: b.user_id, realm: b.realm, ttlSec: b.ttl_s }) })
-      default:
+      default: {
+        for (const area of AREAS) {
+          const call = area.control?.[key]
+          if (call) return answer(res, 200, (await call(b, areaApi)) ?? {})
+        }
         return answer(res, 404, { message: `no control call ${key}` })
+      }
     }
   }
 

@@ -1,0 +1,102 @@
+// A server-paged list: rows and total of the page shown, the page number, a
+// loading flag and the last failure. Answers are applied in request order
+// only: an answer that arrives after a newer load was started is dropped, so
+// a slow page 1 never overwrites page 2. A failed load empties the rows (no
+// stale rows under new filters) and keeps the error text for the page to show.
+import { reactive } from 'vue'
+import { errorText } from '@/api/http'
+
+export interface ListAnswer<Row> {
+  items?: Row[] | null
+  total?: number | null
+}
+
+export interface ListState<Row> {
+  rows: Row[]
+  total: number
+  page: number
+  loading: boolean
+  /** errorText of the last failed load; "" after a success */
+  error: string
+  /** at least one load has succeeded */
+  loaded: boolean
+}
+
+export interface ListPage<Row> {
+  state: ListState<Row>
+  /** Loads `page` (default: the current one); true when this load's answer was applied. */
+  load(page?: number): Promise<boolean>
+  /** Back to page 1 and load (a filter changed). */
+  reset(): Promise<boolean>
+  /** Drops answers still on their way (the page is left). */
+  cancel(): void
+}
+
+export interface ListOptions<Row> {
+  /** Fetches one page; the query building is the page's (see compactQuery). */
+  fetch(page: number): Promise<ListAnswer<Row>>
+  /** Called with errorText when a load fails (e.g. a toast); the rows are emptied either way. */
+  onError?(text: string, error: unknown): void
+}
+
+export function useList<Row>(options: ListOptions<Row>): ListPage<Row> {
+  const state = reactive({ rows: [], total: 0, page: 1, loading: false, error: '', loaded: false }) as ListState<Row>
+  let seq = 0
+
+  async function load(page = state.page): Promise<boolean> {
+    const mine = ++seq
+    state.page = Math.max(1, Math.floor(page) || 1)
+    state.loading = true
+    try {
+      const answer = await options.fetch(state.page)
+      if (mine !== seq) return false
+      const items = Array.isArray(answer?.items) ? answer.items : []
+      state.rows = items
+      state.total = typeof answer?.total === 'number' && Number.isFinite(answer.total) ? answer.total : items.length
+      state.error = ''
+      state.loaded = true
+      return true
+    } catch (e) {
+      if (mine !== seq) return false
+      state.rows = []
+      state.total = 0
+      state.error = errorText(e)
+      options.onError?.(state.error, e)
+      return false
+    } finally {
+      if (mine === seq) state.loading = false
+    }
+  }
+
+  return {
+    state,
+    load,
+    reset: () => load(1),
+    cancel() {
+      seq++
+      state.loading = false
+    },
+  }
+}
+
+/**
+ * A query object of the values in force: empty text, null, undefined, false
+ * and NaN are left out; true becomes "1"; numbers and texts stay as they are.
+ */
+export function compactQuery(values: Record<string, unknown>): Record<string, string | number> {
+  const out: Record<string, string | number> = {}
+  for (const [k, v] of Object.entries(values)) {
+    if (v === undefined || v === null || v === false || v === '') continue
+    if (typeof v === 'number') {
+      if (!Number.isNaN(v)) out[k] = v
+    } else if (v === true) out[k] = '1'
+    else if (typeof v === 'string') out[k] = v
+    else out[k] = String(v)
+  }
+  return out
+}
+
+/** Number of pages for `total` rows of `size` each (at least 1). */
+export function pageCount(total: number, size: number): number {
+  return Math.max(1, Math.ceil((Number(total) || 0) / Math.max(1, size)))
+}

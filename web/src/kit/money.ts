@@ -1,0 +1,39 @@
+// Money: the server carries integer minor units (`*_cents`) with a currency
+// code. This is the one place that turns them into input text and back;
+// display goes through fmtMoney (@/ui/format), re-exported here.
+export { fmtMoney, tenantCurrency } from '@/ui/format'
+
+/** Cents as the text of an amount field: 12345 → "123.45", 1200 → "12.00", -5 → "-0.05"; "" for no number. */
+export function centsToText(cents: number | null | undefined): string {
+  if (typeof cents !== 'number' || !Number.isFinite(cents)) return ''
+  const n = Math.round(cents)
+  const sign = n < 0 ? '-' : ''
+  const abs = Math.abs(n)
+  return `${sign}${Math.floor(abs / 100)}.${String(abs % 100).padStart(2, '0')}`
+}
+
+export interface CentsOptions {
+  /** a leading "-" is accepted (default false) */
+  allowNegative?: boolean
+  /** zero is accepted (default true) */
+  allowZero?: boolean
+}
+
+/**
+ * The text of an amount field as cents, without floating-point rounding:
+ * "123.45" → 12345, "12" → 1200, "0.5" → 50, " 7.10 " → 710, "1,5" → 150.
+ * Null for anything else: empty, more than two decimals, signs (unless
+ * allowed), exponents, grouping, or beyond the safe integer range.
+ */
+export function textToCents(text: string | number | null | undefined, options: CentsOptions = {}): number | null {
+  const s = String(text ?? '').trim().replace(',', '.')
+  const m = /^(-)?(\d+)(?:\.(\d{0,2}))?$/.exec(s) ?? /^(-)?()\.(\d{1,2})$/.exec(s)
+  if (!m) return null
+  if (m[1] && !options.allowNegative) return null
+  const whole = m[2] === '' ? 0 : Number(m[2])
+  const frac = Number((m[3] ?? '').padEnd(2, '0') || '0')
+  const cents = whole * 100 + frac
+  if (!Number.isSafeInteger(cents)) return null
+  if (cents === 0 && options.allowZero === false) return null
+  return m[1] && cents !== 0 ? -cents : cents
+}

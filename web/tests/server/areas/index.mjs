@@ -1,0 +1,5 @@
+// The fake server's areas: one module each, listed here one per line (keep
+// the lines independent: branches add theirs side by side). See README.md.
+// prettier-ignore
+export const AREAS = [
+].filter(Boolean)
