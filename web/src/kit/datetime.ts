@@ -24,8 +24,12 @@ export function parseInstant(value: unknown): Date | null {
   const naive = NAIVE.exec(text)
   if (naive) {
     const [, y, mo, d, h = '0', mi = '0', s = '0', frac = '0'] = naive
-    const ms = Date.UTC(+y, +mo - 1, +d, +h, +mi, +s, Math.round(Number('0.' + frac) * 1000))
-    return Number.isNaN(ms) ? null : new Date(ms)
+    const date = new Date(Date.UTC(+y, +mo - 1, +d, +h, +mi, +s, Math.round(Number('0.' + frac) * 1000)))
+    // Out-of-range parts (month 13, hour 99) would roll over into another day.
+    const exact =
+      date.getUTCFullYear() === +y && date.getUTCMonth() === +mo - 1 && date.getUTCDate() === +d &&
+      date.getUTCHours() === +h && date.getUTCMinutes() === +mi && date.getUTCSeconds() === +s
+    return exact ? date : null
   }
   if (!ZONED.test(text)) return null
   const d = new Date(text)
@@ -45,8 +49,8 @@ export function localInputToIso(text: string | null | undefined): string | null 
   if (!m) return null
   const [, y, mo, d, h, mi, s = '0'] = m
   const date = new Date(+y, +mo - 1, +d, +h, +mi, +s)
-  // Rejects days that do not exist (Feb 30 rolls over).
-  if (date.getFullYear() !== +y || date.getMonth() !== +mo - 1 || date.getDate() !== +d) return null
+  // Rejects days and times that do not exist (Feb 30 and 25:00 roll over).
+  if (date.getFullYear() !== +y || date.getMonth() !== +mo - 1 || date.getDate() !== +d || +h > 23 || +mi > 59) return null
   return date.toISOString()
 }
 

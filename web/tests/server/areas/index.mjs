@@ -1,5 +1,11 @@
 // The fake server's areas: one module each, listed here one per line (keep
 // the lines independent: branches add theirs side by side). See README.md.
+import crm from './crm.mjs'
+import tickets from './tickets.mjs'
+import visitors from './visitors.mjs'
 // prettier-ignore
 export const AREAS = [
+  crm,
+  tickets,
+  visitors,
 ].filter(Boolean)
