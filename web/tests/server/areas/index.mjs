@@ -8,4 +8,8 @@ export const AREAS = [
   crm,
   tickets,
   visitors,
+import account from './account.mjs'
+// prettier-ignore
+export const AREAS = [
+  account,
 ].filter(Boolean)
