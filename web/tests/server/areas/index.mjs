@@ -1,5 +1,12 @@
 // The fake server's areas: one module each, listed here one per line (keep
 // the lines independent: branches add theirs side by side). See README.md.
+import tenantSettings from './tenant-settings.mjs'
+import agents from './agents.mjs'
+import team from './team.mjs'
+
 // prettier-ignore
 export const AREAS = [
+  tenantSettings,
+  agents, // before team: team sets the group fields agents adds
+  team,
 ].filter(Boolean)
