@@ -253,4 +253,24 @@ export default {
       return {}
     })
   },
+
+  control: {
+    // A visitor blocked from elsewhere (the workspace): {id, tenant_id?, display_seq?, name?, blocked_reason?, blocked_by_name?}.
+    'POST /block-visitor': (b, { state, iso, clock }) => {
+      const id = Number(b.id)
+      if (!Number.isSafeInteger(id) || id <= 0) return { error: 'id must be a positive integer' }
+      const rec = {
+        tenant_id: 1,
+        display_seq: id,
+        name: '',
+        blocked_reason: '',
+        blocked_by_name: '',
+        ...b,
+        id,
+        blocked_at: iso(clock.now()),
+      }
+      state.blocklist = state.blocklist.filter((r) => r.id !== id).concat(rec)
+      return rec
+    },
+  },
 }
