@@ -41,8 +41,9 @@ export default defineConfig(({ mode }) => {
     test: {
       environment: 'jsdom',
       include: ['tests/unit/**/*.test.ts'],
-      // Tests that mount the real router compile the lazily loaded pages on
-      // first use; on a busy machine that alone can pass the 5 s default.
+      // The first test of a file pays for transforming every module it imports
+      // (all screens, for the route tables); on a busy machine that alone can
+      // pass Vitest's 5 s default.
       testTimeout: 30_000,
       // Element Plus's style imports go through Vite, not Node.
       server: { deps: { inline: [/element-plus\/es\/components\/[^/]+\/style\//] } },

@@ -134,6 +134,24 @@ describe('agents', () => {
     assert.equal((await api('DELETE', '/api/admin/users/2', { token: other })).status, 404)
   })
 
+  it('an invited account is pending until it is activated with the mailed token', async () => {
+    assert.equal((await api('POST', '/api/admin/users', { body: newAgent(5, { invite: true, password: '' }) })).status, 200)
+    const pending = () => (server.state.users.find((u) => u.email === 'new5@demo.test') ?? {})
+    const row = async () => (await api('GET', '/api/admin/users?q=new5')).body.items[0]
+    assert.equal((await row()).pending_invite, true)
+    assert.equal((await api('POST', `/api/admin/users/${pending().id}/resend-invite`)).status, 200)
+    const mails = server.state.outbox.filter((m) => m.kind === 'invite' && m.to === 'new5@demo.test')
+    assert.equal(mails.length, 2)
+    const res = await fetch(server.url + '/api/auth/activate', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ token: mails[1].token, password: 'mypass123' }),
+    })
+    assert.equal(res.status, 200)
+    assert.equal((await row()).pending_invite, false)
+    assert.equal((await api('POST', `/api/admin/users/${pending().id}/resend-invite`)).status, 400)
+  })
+
   it('disabling signs the account out and returns its conversations to the queue', async () => {
     const agentToken = server.mintToken({ userId: 2 })
     assert.deepEqual((await api('GET', '/api/admin/users/2/disable-preview')).body, { active_conversations: 2, open_tickets: 0 })
