@@ -3,9 +3,10 @@
 //
 // Seed members (each replaces its demo data): `notifySettings` ({<tenant id>:
 // stored settings}), `smsBalance` ({<tenant id>: n}; a tenant without one
-// gets no `sms_balance` in the answer), `emailAvailable` (the platform's
-// e-mail channel, default true), `notifySends` ([{id, event, via, receiver,
-// summary, status, error, age_s, tenant_id}]).
+// gets no `sms_balance` in the answer), `notifySends` ([{id, event, via,
+// receiver, summary, status, error, age_s, tenant_id}]). Whether the
+// platform's e-mail channel is on is the account area's
+// (`account: {emailAvailable}`).
 
 const EVENTS = ['queue_backlog', 'ticket_due', 'plan_expiry', 'credits_low', 'bad_ratings', 'follow_due']
 const PHONE = /^1\d{10}$/
@@ -49,7 +50,6 @@ export default {
     const at = (ageS) => new Date(now - (ageS ?? 0) * 1000).toISOString()
     state.notifySettings = new Map(Object.entries(seed.notifySettings ?? demoSettings()).map(([t, s]) => [Number(t), structuredClone(s)]))
     state.smsBalance = new Map(Object.entries(seed.smsBalance ?? { 1: 120 }).map(([t, n]) => [Number(t), n]))
-    state.emailAvailable = seed.emailAvailable ?? true
     state.notifySends = (seed.notifySends ?? demoSends()).map(({ age_s, ...s }) => ({
       tenant_id: 1,
       error: '',
@@ -63,7 +63,7 @@ export default {
 
     route('GET', '/api/admin/notify-settings', (ctx) => {
       const t = tenantOf(ctx)
-      const out = { email_available: state.emailAvailable }
+      const out = { email_available: state.emailAvailable !== false }
       if (state.notifySettings.has(t)) out.notify_settings = structuredClone(state.notifySettings.get(t))
       if (state.smsBalance.has(t)) out.sms_balance = state.smsBalance.get(t)
       return out
