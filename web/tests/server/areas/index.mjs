@@ -4,4 +4,13 @@ import account from './account.mjs'
 // prettier-ignore
 export const AREAS = [
   account,
+import tenantSettings from './tenant-settings.mjs'
+import agents from './agents.mjs'
+import team from './team.mjs'
+
+// prettier-ignore
+export const AREAS = [
+  tenantSettings,
+  agents, // before team: team sets the group fields agents adds
+  team,
 ].filter(Boolean)

@@ -48,9 +48,6 @@ beforeEach(() => {
   vi.stubGlobal('WebSocket', FakeWebSocket)
 })
 
-// The first mounts compile the lazily loaded pages (the workspace is large): give them time on a busy machine.
-vi.setConfig({ testTimeout: 30_000 })
-
 afterEach(() => {
   wrapper?.unmount()
   wrapper = undefined
