@@ -1,15 +1,13 @@
 // The fake server's areas: one module each, listed here one per line (keep
 // the lines independent: branches add theirs side by side). See README.md.
 import account from './account.mjs'
-// prettier-ignore
-export const AREAS = [
-  account,
 import tenantSettings from './tenant-settings.mjs'
 import agents from './agents.mjs'
 import team from './team.mjs'
 
 // prettier-ignore
 export const AREAS = [
+  account,
   tenantSettings,
   agents, // before team: team sets the group fields agents adds
   team,
