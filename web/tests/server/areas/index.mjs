@@ -7,8 +7,8 @@ import team from './team.mjs'
 
 // prettier-ignore
 export const AREAS = [
-  account,
   tenantSettings,
   agents, // before team: team sets the group fields agents adds
   team,
+  account, // after agents: its seed decides which numbers are verified
 ].filter(Boolean)
