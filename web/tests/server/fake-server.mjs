@@ -747,8 +747,6 @@ export async function startFakeServer({
     }
     return { trend }
   })
-  route('GET', '/api/agent/customer-stages', () => ({ items: [{ id: 1, name: 'Lead' }, { id: 2, name: 'Customer' }] }))
-  route('GET', '/api/agent/customer-tags', () => ({ items: [{ id: 1, name: 'VIP' }] }))
 
   // Tenant administration ("/admin" paths need role 1, checked for all of them)
   // lives in the areas (tenant settings, agents, team …).

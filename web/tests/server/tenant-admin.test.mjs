@@ -134,9 +134,27 @@ describe('agents', () => {
     assert.equal((await api('DELETE', '/api/admin/users/2', { token: other })).status, 404)
   })
 
+  it('an invited account is pending until it is activated with the mailed token', async () => {
+    assert.equal((await api('POST', '/api/admin/users', { body: newAgent(5, { invite: true, password: '' }) })).status, 200)
+    const pending = () => (server.state.users.find((u) => u.email === 'new5@demo.test') ?? {})
+    const row = async () => (await api('GET', '/api/admin/users?q=new5')).body.items[0]
+    assert.equal((await row()).pending_invite, true)
+    assert.equal((await api('POST', `/api/admin/users/${pending().id}/resend-invite`)).status, 200)
+    const mails = server.state.outbox.filter((m) => m.kind === 'invite' && m.to === 'new5@demo.test')
+    assert.equal(mails.length, 2)
+    const res = await fetch(server.url + '/api/auth/activate', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ token: mails[1].token, password: 'mypass123' }),
+    })
+    assert.equal(res.status, 200)
+    assert.equal((await row()).pending_invite, false)
+    assert.equal((await api('POST', `/api/admin/users/${pending().id}/resend-invite`)).status, 400)
+  })
+
   it('disabling signs the account out and returns its conversations to the queue', async () => {
     const agentToken = server.mintToken({ userId: 2 })
-    assert.deepEqual((await api('GET', '/api/admin/users/2/disable-preview')).body, { active_conversations: 2, open_tickets: 0 })
+    assert.deepEqual((await api('GET', '/api/admin/users/2/disable-preview')).body, { active_conversations: 2, open_tickets: 1 }) // ticket 1 of the tickets area
     assert.equal((await api('POST', '/api/admin/users/2/disable')).status, 200)
     assert.equal((await api('GET', '/api/agent/availability', { token: agentToken })).status, 401)
     assert.deepEqual((await api('GET', '/api/admin/users/2/disable-preview')).body.active_conversations, 0)
@@ -173,9 +191,11 @@ describe('team', () => {
     assert.equal((await api('POST', '/api/agent/ticket-categories', { body: { name: 'Shipping' } })).status, 200)
     assert.equal((await api('POST', '/api/agent/ticket-categories', { token: server.mintToken({ userId: 2 }), body: { name: 'X' } })).status, 403)
     assert.equal((await api('POST', '/api/admin/public-canned', { body: { title: ' ', content: 'x' } })).status, 400)
-    assert.deepEqual((await api('GET', '/api/admin/blacklist')).body.items.map((v) => v.id), [901])
+    // the kept entry 901 and the visitors area's blocked visitor 5004
+    assert.deepEqual((await api('GET', '/api/admin/blacklist')).body.items.map((v) => v.id), [901, 5004])
     assert.equal((await api('POST', '/api/agent/visitors/901/unblock', { token: other })).status, 404)
     assert.equal((await api('POST', '/api/agent/visitors/901/unblock')).status, 200)
+    assert.equal((await api('POST', '/api/agent/visitors/5004/unblock')).status, 200)
     assert.deepEqual((await api('GET', '/api/admin/blacklist')).body.items, [])
   })
 })

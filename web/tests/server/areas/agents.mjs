@@ -7,9 +7,15 @@
 //
 // Seed: `maxAgents: {<tenant id>: n}` (demo: tenant 1 has 5 seats, 4 used;
 // tenant 2 has 3), `agents: {<user id>: {...fields}}` laid over the demo
-// accounts (status, pending_invite, last_login_at …).
+// accounts (status, activated: false for a pending invitation, last_login_at …).
+
+import { randomBytes } from 'node:crypto'
 
 const DEFAULT_SEATS = { 1: 5, 2: 3 }
+const INVITE_MS = 72 * 3600_000
+
+/** An invited account that has not been activated yet (the account area activates it). */
+const pendingInvite = (u) => u.activated === false
 
 /** Whether an account holds a seat of the plan. */
 export function holdsSeat(user) {
@@ -52,20 +58,18 @@ export default {
     for (const t of state.tenants) t.max_agents = seed.maxAgents?.[t.id] ?? DEFAULT_SEATS[t.id] ?? 3
     const now = state.clock.now()
     for (const u of state.users) {
-      Object.assign(
-        u,
-        {
-          display_name: '',
-          phone_verified: !!u.phone,
-          max_concurrent: 0,
-          status: 0,
-          pending_invite: false,
-          group_id: null,
-          is_leader: false,
-          last_login_at: u.id <= 2 ? new Date(now - u.id * 3600_000).toISOString() : null,
-        },
-        seed.agents?.[u.id] ?? {},
-      )
+      // Fields another area already set (the account area's display name and phone check) stay.
+      const defaults = {
+        display_name: '',
+        phone_verified: !!u.phone,
+        max_concurrent: 0,
+        status: 0,
+        group_id: null,
+        is_leader: false,
+        last_login_at: u.id <= 2 ? new Date(now - u.id * 3600_000).toISOString() : null,
+      }
+      for (const [k, v] of Object.entries(defaults)) if (u[k] === undefined) u[k] = v
+      Object.assign(u, seed.agents?.[u.id] ?? {})
     }
   },
 
@@ -91,7 +95,7 @@ export default {
       is_leader: !!u.is_leader,
       group_name: groupName(u),
       status: u.status ?? 0,
-      pending_invite: !!u.pending_invite,
+      pending_invite: pendingInvite(u),
       last_login_at: u.last_login_at ?? null,
     })
     const taken = (field, value, exceptId) =>
@@ -119,6 +123,15 @@ export default {
       }
     }
 
+    // The activation mail: a token the account area's POST /auth/activate takes.
+    const sendInvite = (u) => {
+      if (!state.invites || !state.outbox) return
+      const token = randomBytes(16).toString('hex')
+      const now = clock.now()
+      state.invites.set(token, { userId: u.id, expires: now + INVITE_MS, used: false })
+      state.outbox.push({ kind: 'invite', to: u.email, token, link: `/#/activate?token=${token}`, at: iso(now) })
+    }
+
     route('GET', '/api/admin/users', (ctx) => {
       const tid = ctx.user.tenant_id
       const q = String(ctx.query.q ?? '').trim().toLowerCase()
@@ -144,7 +157,8 @@ export default {
         tenant_id: tid,
         ...c,
         username,
-        password: hashPassword(invite ? `invite-${id}-${Math.random()}` : b.password),
+        // nobody knows an invited account's password: it signs in only after activation
+        password: hashPassword(invite ? randomBytes(16).toString('hex') : b.password),
         must_change_password: !invite,
         totp: false,
         recovery_codes: new Set(),
@@ -157,11 +171,12 @@ export default {
         phone_verified: false,
         max_concurrent: 0,
         status: 0,
-        pending_invite: invite,
+        activated: !invite,
         group_id: null,
         is_leader: false,
         last_login_at: null,
       })
+      if (invite) sendInvite(state.users.find((u) => u.id === id))
       return { id }
     })
 
@@ -179,7 +194,8 @@ export default {
 
     route('POST', '/api/admin/users/:id/resend-invite', (ctx) => {
       const u = accountOf(ctx)
-      if (!u.pending_invite) fail(400, 'notPending')
+      if (!pendingInvite(u)) fail(400, 'notPending')
+      sendInvite(u)
       return { message: `${ctx.lang.startsWith('zh') ? '邀请邮件已重新发送至 ' : 'The invitation was sent again to '}${u.email}` }
     })
 

@@ -33,6 +33,8 @@ const len = (s) => [...s].length
 
 export default {
   name: 'team',
+  // after the agents area: team sets the group fields that agents adds
+  order: 1,
   texts: {
     labelName: ['标签名须为 1-30 个字', 'A label name has 1–30 characters.'],
     labelColor: ['颜色格式无效', 'The colour must be # and six hexadecimal digits.'],
@@ -165,12 +167,23 @@ export default {
     })
 
     // ---- blocklist ----
-    route('GET', '/api/admin/blacklist', (ctx) => ({ items: mine(state.blocklist, ctx).map(strip) }))
-    route('POST', '/api/agent/visitors/:id/unblock', (ctx) => {
-      const rec = state.blocklist.find((r) => r.id === Number(ctx.params.id) && r.tenant_id === tid(ctx))
-      if (!rec) fail(404, 'notBlocked')
-      remove(state.blocklist, rec)
-      return {}
+    // The blocklist is the visitors area's blocked visitors plus entries kept
+    // here (demo data and the block-visitor control call); unblocking is the
+    // visitors area's route, which clears both.
+    route('GET', '/api/admin/blacklist', (ctx) => {
+      const kept = mine(state.blocklist, ctx).map(strip)
+      const ids = new Set(kept.map((r) => r.id))
+      const blocked = (state.visitors ?? [])
+        .filter((v) => v.blocked && v.tenant_id === tid(ctx) && !ids.has(v.id))
+        .map((v) => ({
+          id: v.id,
+          display_seq: v.display_seq,
+          name: v.name ?? '',
+          blocked_reason: v.blocked_reason ?? '',
+          blocked_by_name: v.blocked_by_name ?? '',
+          blocked_at: v.blocked_at ?? '',
+        }))
+      return { items: kept.concat(blocked) }
     })
 
     // ---- groups ----
