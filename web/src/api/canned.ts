@@ -48,3 +48,10 @@ export async function updateMine(id: number, f: CannedFields): Promise<void> {
 export async function removeMine(id: number): Promise<void> {
   await apiClient.delete(`/agent/canned/${encodeURIComponent(String(id))}`)
 }
+
+/** The replies whose title or content contains `search` (plain, case-sensitive); all when it is empty. */
+export function filterReplies(rows: readonly CannedReply[], search: string): CannedReply[] {
+  if (search === '') return rows.slice()
+  const has = (v: unknown) => typeof v === 'string' && v.includes(search)
+  return rows.filter((r) => has(r.title) || has(r.content))
+}

@@ -105,3 +105,25 @@ export async function findEntry(id: number, fetch: (q: EntryQuery) => Promise<En
     if (answer.items.length === 0 || page * KB_PAGE >= answer.total) return null
   }
 }
+
+/** The list's summary of an entry: its first 60 characters, followed by "…" when it is longer. */
+export function entrySummary(content: unknown): string {
+  const chars = Array.from(typeof content === 'string' ? content : '')
+  return chars.length > 60 ? chars.slice(0, 60).join('') + '…' : chars.join('')
+}
+
+/** An entry without a category: `category_id` empty or 0. */
+export function isUncategorized(e: Pick<KbEntry, 'category_id'>): boolean {
+  const c = e.category_id as unknown
+  return c === undefined || c === null || c === '' || c === 0 || c === '0'
+}
+
+/**
+ * The category column: null for "uncategorized" (the page shows its text),
+ * the category's name, or "-" when the id is not among the loaded categories.
+ */
+export function categoryName(e: Pick<KbEntry, 'category_id'>, categories: readonly KbCategory[]): string | null {
+  if (isUncategorized(e)) return null
+  const c = categories.find((x) => String(x.id) === String(e.category_id))
+  return c ? String(c.name ?? '') : '-'
+}
