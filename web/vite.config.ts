@@ -41,6 +41,9 @@ export default defineConfig(({ mode }) => {
     test: {
       environment: 'jsdom',
       include: ['tests/unit/**/*.test.ts'],
+      // Tests that route to lazily loaded screens import (and transform) them
+      // on first use; on a shared, busy machine that alone can pass 5 s.
+      testTimeout: 20_000,
       // Element Plus's style imports go through Vite, not Node.
       server: { deps: { inline: [/element-plus\/es\/components\/[^/]+\/style\//] } },
     },
