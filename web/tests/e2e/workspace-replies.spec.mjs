@@ -36,9 +36,9 @@ const COUNT_TONES = `(() => {
 })()`
 
 /** The agent (user 2) on the workspace. */
-async function openWorkspace({ hash = '#/app', ready = '.ws-page' } = {}) {
+async function openWorkspace({ hash = '#/app', ready = '.ws-page', lang = 'en' } = {}) {
   const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1400, height: 900 } })
-  const seed = { token: api.mintToken({ userId: 2 }), role: '2', user_id: '2', user_name: 'Alex Agent', lang: 'en' }
+  const seed = { token: api.mintToken({ userId: 2 }), role: '2', user_id: '2', user_name: 'Alex Agent', lang }
   await seedStorage(context, seed)
   await context.addInitScript(COUNT_TONES)
   const page = await context.newPage()
@@ -274,6 +274,26 @@ describe('answers for a conversation left behind', () => {
       await page.locator('[data-tool="ai"]').click()
       await until(async () => (await box(page).inputValue()) !== '', 'suggestion in A')
       assert.equal(await box(page).inputValue(), api.state.suggestion)
+      assert.deepEqual(errors, [])
+    } finally {
+      await context.close()
+    }
+  })
+})
+
+describe('text in another script', () => {
+  it('in the Arabic interface, Latin messages, names, previews and the brand keep their own direction', async () => {
+    const { context, page, errors } = await openWorkspace({ lang: 'ar' })
+    try {
+      await openConv(page, 1)
+      assert.equal(await page.evaluate(() => document.documentElement.dir), 'rtl')
+      await until(async () => (await page.locator('.logo-main').innerText()) === 'Demo Support Co.', 'tenant brand')
+      const direction = (sel) => page.locator(sel).first().evaluate((el) => [el.getAttribute('dir'), getComputedStyle(el).direction])
+      for (const sel of ['.logo-main', '.conv-row[data-conv-id="1"] .name', '.conv-row[data-conv-id="1"] .preview', '.msg-row[data-variant="visitor"] .m-text', '.msg-row[data-variant="me"] .m-text']) {
+        assert.deepEqual(await direction(sel), ['auto', 'ltr'], sel)
+      }
+      // the interface's own texts stay right to left
+      assert.equal(await page.locator('.cmp-send').evaluate((el) => getComputedStyle(el).direction), 'rtl')
       assert.deepEqual(errors, [])
     } finally {
       await context.close()
