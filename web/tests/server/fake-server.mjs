@@ -151,6 +151,8 @@ function loadData(state, seed) {
   state.loginFailures = new Map()
   state.smsCodes = new Map()
   state.preTokens = new Map()
+  // Sign-in history: {user_id, time, ip, event, detail}, oldest first.
+  state.loginLogs = []
 
   // Each area keeps its own records; it builds them from the seed (or its demo data).
   state.seq = new Map()
@@ -258,6 +260,13 @@ export async function startFakeServer({
   const findAccount = (account) => {
     const key = String(account).trim().toLowerCase()
     return state.users.find((u) => u.email.toLowerCase() === key || u.username.toLowerCase() === key)
+  }
+
+  // One entry of an account's sign-in history.
+  const logLogin = (user, event, detail, ctx) => {
+    if (!user) return
+    const ip = String(ctx.req.socket?.remoteAddress ?? '').replace(/^::ffff:/, '')
+    state.loginLogs.push({ user_id: user.id, time: iso(clock.now()), ip, event, detail })
   }
 
   // ---- WebSocket ----
@@ -456,9 +465,13 @@ export async function startFakeServer({
     const key = account.trim().toLowerCase()
     const now = clock.now()
     const record = state.loginFailures.get(key)
-    if (record?.lockedUntil > now) fail(429, 'locked')
     const user = findAccount(account)
+    if (record?.lockedUntil > now) {
+      logLogin(user, 'login_locked', 'password', ctx)
+      fail(429, 'locked')
+    }
     if (!user || !checkPassword(user.password, password)) {
+      logLogin(user, 'login_fail', 'password', ctx)
       // Counted per account name, known or not, so a lock reveals nothing.
       const r = record && now - record.first < LOCK_MS && !record.lockedUntil ? record : { count: 0, first: now }
       r.count++
@@ -472,6 +485,7 @@ export async function startFakeServer({
       state.preTokens.set(pre, { userId: user.id, expires: now + PRE_TOKEN_MS, tries: 0 })
       return { need_totp: true, pre_token: pre }
     }
+    logLogin(user, 'login_ok', 'password', ctx)
     return loginResult(user)
   }, { public: true })
 
@@ -486,15 +500,19 @@ export async function startFakeServer({
     }
     const user = state.users.find((u) => u.id === pending.userId)
     const recovery = code.toUpperCase()
+    let detail = 'authenticator code'
     if (code === DEMO_TOTP_CODE) {
       // the authenticator code
     } else if (user.recovery_codes.has(recovery)) {
       user.recovery_codes.delete(recovery)
+      detail = 'recovery code'
     } else {
+      logLogin(user, 'login_fail', 'two-factor code', ctx)
       if (++pending.tries >= LOCK_AFTER) state.preTokens.delete(preToken)
       fail(401, 'badTotp')
     }
     state.preTokens.delete(preToken)
+    logLogin(user, 'login_ok', detail, ctx)
     return loginResult(user)
   }, { public: true })
 
@@ -520,6 +538,7 @@ export async function startFakeServer({
       fail(401, 'badSmsCode')
     }
     state.smsCodes.delete(phone)
+    logLogin(user, 'login_ok', 'SMS code', ctx)
     return loginResult(user)
   }, { public: true })
 
@@ -539,8 +558,12 @@ export async function startFakeServer({
       tenant_id: u.tenant_id,
       tenant_name: tenant?.name ?? '',
       tenant_currency: tenant?.currency ?? 'CNY',
-      sound_on: true,
-      desktop_notify: false,
+      display_name: u.display_name ?? '',
+      avatar_path: u.avatar_path ?? '',
+      phone_verified: u.phone_verified ?? true,
+      totp_enabled: !!u.totp,
+      sound_on: u.sound_on ?? true,
+      desktop_notify: u.desktop_notify ?? false,
       work_lang: u.work_lang,
       ui_lang: u.ui_lang,
       is_leader: u.role === 1,
@@ -724,7 +747,7 @@ export async function startFakeServer({
 
   // One uploaded file (multipart, field "file"); the message that shows it is posted separately.
   route('POST', '/api/agent/upload', (ctx) => {
-    const part = multipartFile(ctx.req.headers['content-type'], ctx.rawBody, 'file')
+    const part = multipartFile(ctx.req.headers['content-type'], ctx.bytes, 'file')
     if (!part) fail(400, 'noFile')
     const id = nextId(state, 'files', state.files.reduce((m, f) => Math.max(m, f.id), 0) + 1)
     const name = part.filename.replace(/[\u0000-\u001f\u007f/\\]/g, '_').slice(0, 200)
@@ -812,8 +835,6 @@ export async function startFakeServer({
     }
     return { trend }
   })
-  route('GET', '/api/agent/customer-stages', () => ({ items: [{ id: 1, name: 'Lead' }, { id: 2, name: 'Customer' }] }))
-  route('GET', '/api/agent/customer-tags', () => ({ items: [{ id: 1, name: 'VIP' }] }))
 
   // Tenant administration ("/admin" paths need role 1, checked for all of them).
   route('GET', '/api/admin/settings', () => ({ limit_settings: { idle_lock_min: state.idleLockMin } }))
@@ -821,7 +842,7 @@ export async function startFakeServer({
   // Every area adds its routes after the core ones (see areas/README.md).
   const areaApi = {
     route, state, clock, fail, body, str, iso, timeOf, issueToken, broadcast, push, publicConv,
-    conversationOf, addMessage, checkPassword, hashPassword,
+    conversationOf, addMessage, checkPassword, hashPassword, findAccount, fileSig,
     nextId: (kind, start) => nextId(state, kind, start),
     page: pageOf,
   }
@@ -863,10 +884,10 @@ export async function startFakeServer({
         else chunks.push(c)
       })
       req.on('end', () => {
-        const buf = Buffer.concat(chunks)
-        resolveBody({ raw: buf.toString('utf8'), buf, tooLarge })
+        const bytes = Buffer.concat(chunks)
+        resolveBody({ raw: bytes.toString('utf8'), bytes, tooLarge })
       })
-      req.on('error', () => resolveBody({ raw: '', buf: Buffer.alloc(0), tooLarge: false }))
+      req.on('error', () => resolveBody({ raw: '', bytes: Buffer.alloc(0), tooLarge: false }))
     })
   }
 
@@ -916,7 +937,7 @@ export async function startFakeServer({
     const path = url.pathname
     const lang = String(req.headers['x-ui-lang'] ?? '')
     const multipart = /^multipart\/form-data/i.test(req.headers['content-type'] ?? '')
-    const { raw, buf, tooLarge } = await readBody(req, multipart && path === '/api/agent/upload' ? UPLOAD_LIMIT : BODY_LIMIT)
+    const { raw, bytes, tooLarge } = await readBody(req, multipart && path === '/api/agent/upload' ? UPLOAD_LIMIT : BODY_LIMIT)
     const json =
       !multipart && (/json/i.test(req.headers['content-type'] ?? '') || raw.trimStart().startsWith('{'))
         ? parseJson(raw)
@@ -951,7 +972,7 @@ export async function startFakeServer({
       if (tooLarge) fail(413, 'tooLarge')
       if (json.bad) fail(400, 'badJson')
       const found = matchRoute(req.method === 'HEAD' ? 'GET' : req.method, path)
-      const ctx = { req, res, url, path, query: entry.query, body: json.value, rawBody: buf, lang, params: found?.params ?? {} }
+      const ctx = { req, res, url, path, query: entry.query, body: json.value, bytes, lang, params: found?.params ?? {} }
       if (!found?.route.public) {
         // Everything but the sign-in calls, "/healthz" and signed file links
         // needs a bearer token of the realm its path belongs to.

@@ -1,9 +1,17 @@
 // The fake server's areas: one module each, listed here one per line (keep
 // the lines independent: branches add theirs side by side). See README.md.
+import account from './account.mjs'
 import canned from './canned.mjs'
+import crm from './crm.mjs'
 import kb from './kb.mjs'
+import tickets from './tickets.mjs'
+import visitors from './visitors.mjs'
 // prettier-ignore
 export const AREAS = [
+  account,
   canned,
+  crm,
   kb,
+  tickets,
+  visitors,
 ].filter(Boolean)
