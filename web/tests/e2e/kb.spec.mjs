@@ -103,7 +103,10 @@ describe('knowledge base (tenant administration)', () => {
       await page.locator('tr.kb-entry[data-entry-id="44"] .kb-switch').click()
       await until(() => calls('PUT', '/api/agent/kb/entries/44').length === 1, 'switch')
       assert.equal(calls('PUT', '/api/agent/kb/entries/44')[0].body.enabled, false)
-      await until(() => page.locator('tr.kb-entry[data-entry-id="44"] .kb-switch').isChecked().then((c) => !c), 'switched off')
+      await until(
+        async () => (await page.locator('tr.kb-entry[data-entry-id="44"] .kb-switch').getAttribute('aria-checked')) === 'false',
+        'switched off',
+      )
 
       // delete an entry
       await page.locator('tr.kb-entry[data-entry-id="43"] [data-action="delete"]').click()
@@ -138,7 +141,7 @@ describe('knowledge base (tenant administration)', () => {
     try {
       await page.locator('.kb-add').click()
       await page.locator('.kbe').waitFor()
-      assert.equal(await page.locator('.kbe-enabled').isChecked(), true)
+      assert.equal(await page.locator('.kbe-enabled').getAttribute('aria-checked'), 'true')
       await page.locator('.kbe-content').fill('An answer without a title')
       await page.locator('.kbe-save').click()
       await page.locator('.kbe-error').waitFor()
