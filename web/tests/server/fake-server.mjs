@@ -148,6 +148,8 @@ function loadData(state, seed) {
   state.loginFailures = new Map()
   state.smsCodes = new Map()
   state.preTokens = new Map()
+  // Sign-in history: {user_id, time, ip, event, detail}, oldest first.
+  state.loginLogs = []
 
   // Each area keeps its own records; it builds them from the seed (or its demo data).
   state.seq = new Map()
@@ -232,6 +234,13 @@ export async function startFakeServer({
   const findAccount = (account) => {
     const key = String(account).trim().toLowerCase()
     return state.users.find((u) => u.email.toLowerCase() === key || u.username.toLowerCase() === key)
+  }
+
+  // One entry of an account's sign-in history.
+  const logLogin = (user, event, detail, ctx) => {
+    if (!user) return
+    const ip = String(ctx.req.socket?.remoteAddress ?? '').replace(/^::ffff:/, '')
+    state.loginLogs.push({ user_id: user.id, time: iso(clock.now()), ip, event, detail })
   }
 
   // ---- WebSocket ----
@@ -421,9 +430,13 @@ export async function startFakeServer({
     const key = account.trim().toLowerCase()
     const now = clock.now()
     const record = state.loginFailures.get(key)
-    if (record?.lockedUntil > now) fail(429, 'locked')
     const user = findAccount(account)
+    if (record?.lockedUntil > now) {
+      logLogin(user, 'login_locked', 'password', ctx)
+      fail(429, 'locked')
+    }
     if (!user || !checkPassword(user.password, password)) {
+      logLogin(user, 'login_fail', 'password', ctx)
       // Counted per account name, known or not, so a lock reveals nothing.
       const r = record && now - record.first < LOCK_MS && !record.lockedUntil ? record : { count: 0, first: now }
       r.count++
@@ -437,6 +450,7 @@ export async function startFakeServer({
       state.preTokens.set(pre, { userId: user.id, expires: now + PRE_TOKEN_MS, tries: 0 })
       return { need_totp: true, pre_token: pre }
     }
+    logLogin(user, 'login_ok', 'password', ctx)
     return loginResult(user)
   }, { public: true })
 
@@ -451,15 +465,19 @@ export async function startFakeServer({
     }
     const user = state.users.find((u) => u.id === pending.userId)
     const recovery = code.toUpperCase()
+    let detail = 'authenticator code'
     if (code === DEMO_TOTP_CODE) {
       // the authenticator code
     } else if (user.recovery_codes.has(recovery)) {
       user.recovery_codes.delete(recovery)
+      detail = 'recovery code'
     } else {
+      logLogin(user, 'login_fail', 'two-factor code', ctx)
       if (++pending.tries >= LOCK_AFTER) state.preTokens.delete(preToken)
       fail(401, 'badTotp')
     }
     state.preTokens.delete(preToken)
+    logLogin(user, 'login_ok', detail, ctx)
     return loginResult(user)
   }, { public: true })
 
@@ -485,6 +503,7 @@ export async function startFakeServer({
       fail(401, 'badSmsCode')
     }
     state.smsCodes.delete(phone)
+    logLogin(user, 'login_ok', 'SMS code', ctx)
     return loginResult(user)
   }, { public: true })
 
@@ -504,8 +523,12 @@ export async function startFakeServer({
       tenant_id: u.tenant_id,
       tenant_name: tenant?.name ?? '',
       tenant_currency: tenant?.currency ?? 'CNY',
-      sound_on: true,
-      desktop_notify: false,
+      display_name: u.display_name ?? '',
+      avatar_path: u.avatar_path ?? '',
+      phone_verified: u.phone_verified ?? true,
+      totp_enabled: !!u.totp,
+      sound_on: u.sound_on ?? true,
+      desktop_notify: u.desktop_notify ?? false,
       work_lang: u.work_lang,
       ui_lang: u.ui_lang,
       is_leader: u.role === 1,
@@ -732,8 +755,6 @@ export async function startFakeServer({
     }
     return { trend }
   })
-  route('GET', '/api/agent/customer-stages', () => ({ items: [{ id: 1, name: 'Lead' }, { id: 2, name: 'Customer' }] }))
-  route('GET', '/api/agent/customer-tags', () => ({ items: [{ id: 1, name: 'VIP' }] }))
 
   // Tenant administration ("/admin" paths need role 1, checked for all of them).
   route('GET', '/api/admin/settings', () => ({ limit_settings: { idle_lock_min: state.idleLockMin } }))
@@ -741,7 +762,7 @@ export async function startFakeServer({
   // Every area adds its routes after the core ones (see areas/README.md).
   const areaApi = {
     route, state, clock, fail, body, str, iso, timeOf, issueToken, broadcast, push, publicConv,
-    conversationOf, addMessage, checkPassword, hashPassword,
+    conversationOf, addMessage, checkPassword, hashPassword, findAccount, fileSig,
     nextId: (kind, start) => nextId(state, kind, start),
     page: pageOf,
   }
@@ -782,8 +803,11 @@ export async function startFakeServer({
         if (size > BODY_LIMIT) tooLarge = true
         else chunks.push(c)
       })
-      req.on('end', () => resolveBody({ raw: Buffer.concat(chunks).toString('utf8'), tooLarge }))
-      req.on('error', () => resolveBody({ raw: '', tooLarge: false }))
+      req.on('end', () => {
+        const bytes = Buffer.concat(chunks)
+        resolveBody({ raw: bytes.toString('utf8'), bytes, tooLarge })
+      })
+      req.on('error', () => resolveBody({ raw: '', bytes: Buffer.alloc(0), tooLarge: false }))
     })
   }
 
@@ -832,7 +856,7 @@ export async function startFakeServer({
     }
     const path = url.pathname
     const lang = String(req.headers['x-ui-lang'] ?? '')
-    const { raw, tooLarge } = await readBody(req)
+    const { raw, bytes, tooLarge } = await readBody(req)
     const json = /json/i.test(req.headers['content-type'] ?? '') || raw.trimStart().startsWith('{') ? parseJson(raw) : { value: null, bad: false }
     const entry = {
       seq: ++seq,
@@ -864,7 +888,7 @@ export async function startFakeServer({
       if (tooLarge) fail(413, 'tooLarge')
       if (json.bad) fail(400, 'badJson')
       const found = matchRoute(req.method === 'HEAD' ? 'GET' : req.method, path)
-      const ctx = { req, res, url, path, query: entry.query, body: json.value, raw, lang, params: found?.params ?? {} }
+      const ctx = { req, res, url, path, query: entry.query, body: json.value, bytes, lang, params: found?.params ?? {} }
       if (!found?.route.public) {
         // Everything but the sign-in calls, "/healthz" and signed file links
         // needs a bearer token of the realm its path belongs to.

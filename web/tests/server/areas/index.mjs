@@ -1,13 +1,21 @@
 // The fake server's areas: one module each, listed here one per line (keep
 // the lines independent: branches add theirs side by side). See README.md.
+import account from './account.mjs'
+import crm from './crm.mjs'
 import platformAuth from './platform-auth.mjs'
 import platformSettings from './platform-settings.mjs'
 import portalAuth from './portal-auth.mjs'
 import register from './register.mjs'
+import tickets from './tickets.mjs'
+import visitors from './visitors.mjs'
 // prettier-ignore
 export const AREAS = [
+  account,
+  crm,
   platformAuth,
   platformSettings,
   portalAuth,
   register,
+  tickets,
+  visitors,
 ].filter(Boolean)

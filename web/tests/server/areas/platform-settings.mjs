@@ -236,7 +236,7 @@ export default {
     })
     // A text file, one word a line, as the multipart field `file`.
     route('POST', '/api/platform/sensitive-words/import', (ctx) => {
-      const content = multipartFile(ctx.req.headers['content-type'] ?? '', ctx.raw ?? '', 'file')
+      const content = multipartFile(ctx.req.headers['content-type'] ?? '', (ctx.bytes ?? Buffer.alloc(0)).toString('utf8'), 'file')
       if (content === null) fail(400, 'needFile')
       let added = 0
       let skipped = 0

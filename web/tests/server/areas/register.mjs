@@ -131,6 +131,13 @@ export default {
         token_epoch: 0,
         today_todos: 0,
         stats: { handled: 0, resolved: 0, csat_good: 0, csat_total: 0 },
+        // what the own-account pages keep per user (areas/account.mjs)
+        display_name: '',
+        avatar_path: '',
+        phone_verified: false,
+        sound_on: true,
+        desktop_notify: false,
+        totp_pending: null,
       }
       state.users.push(user)
       return { token: issueToken(user), role: 1, name: user.name, user_name: user.name, user_id: user.id, tenant_id: tenantId }
