@@ -56,6 +56,7 @@ beforeAll(async () => {
     import('@/layouts/PortalLayout.vue'),
     import('@/views/auth/PlatformTotpView.vue'),
     import('@/views/platform/SettingsView.vue'),
+    import('@/views/portal/PortalChangePwdView.vue'),
     import('@/views/PlaceholderView.vue'),
   ])
 }, 60_000)
@@ -160,6 +161,26 @@ describe('password dialog', () => {
     expect(text('.cp-err')).toBe('Wrong password.')
     expect(localStorage.getItem('portal_token')).toBe('OLD')
     expect($<HTMLButtonElement>('.cp-save')!.disabled).toBe(false)
+  })
+})
+
+describe('reseller password change page', () => {
+  it.each([
+    [{ token: 'NEW' }, 'NEW'],
+    [{}, 'OLD'],
+  ])('answer %j leaves the token %s and opens the portal', async (answer, token) => {
+    localStorage.setItem('portal_token', 'OLD')
+    await boot('/portal/change-password', (f) => f.on('PUT', '/portal/password', { body: answer }))
+    await fill('#pcp-old', 'demo1234')
+    await fill('#pcp-new', 'Partner2024')
+    await fill('#pcp-confirm', 'Partner2025')
+    await click('.pcp-btn')
+    expect(text('.pcp-err')).toBe("The two new passwords don't match")
+    expect(http.count('PUT', '/portal/password')).toBe(0)
+    await fill('#pcp-confirm', 'Partner2024')
+    await click('.pcp-btn')
+    await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/portal'))
+    expect(localStorage.getItem('portal_token')).toBe(token)
   })
 })
 
