@@ -105,7 +105,6 @@ function loadData(state, seed) {
   }))
   state.files = (seed?.files ?? DEFAULT_FILES).map((f) => ({ tenant_id: 1, ...f, body: Buffer.from(f.body ?? '') }))
   state.blockedWords = seed?.blockedWords ?? ['blockedword']
-  state.idleLockMin = seed?.idleLockMin ?? 0
   state.notifications = (
     seed?.notifications ?? [
       { id: 1, user_id: 2, title: 'Ann Lee was transferred to you', conversation_id: 1, age_s: 300 },
@@ -756,8 +755,8 @@ export async function startFakeServer({
     return { trend }
   })
 
-  // Tenant administration ("/admin" paths need role 1, checked for all of them).
-  route('GET', '/api/admin/settings', () => ({ limit_settings: { idle_lock_min: state.idleLockMin } }))
+  // Tenant administration ("/admin" paths need role 1, checked for all of them)
+  // lives in the areas (tenant settings, agents, team …).
 
   // Every area adds its routes after the core ones (see areas/README.md).
   const areaApi = {

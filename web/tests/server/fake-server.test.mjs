@@ -184,7 +184,9 @@ describe('tokens', () => {
     ]
     for (const [path, token, status] of cases) assert.equal((await api('GET', path, { token })).status, status, path)
     const admin = (await login('admin')).token
-    assert.deepEqual((await api('GET', '/api/admin/settings', { token: admin })).body, { limit_settings: { idle_lock_min: 0 } })
+    const settings = await api('GET', '/api/admin/settings', { token: admin })
+    assert.equal(settings.status, 200)
+    assert.equal(settings.body.limit_settings.idle_lock_min, 0)
   })
 
   it('sends a must-change user to the password change with 403 until it is done', async () => {

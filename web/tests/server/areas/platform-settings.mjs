@@ -56,12 +56,14 @@ const isCount = (v) => Number.isInteger(v) && v >= 0
 
 export default {
   name: 'platform-settings',
+  // first, so that areas keeping a member of their own in the document can set it in their load
+  order: -10,
   texts: {
     badSettings: ['设置内容有误：{field}', 'Invalid setting: {field}'],
     badCount: ['生成数量须为 1 到 100 的整数', 'The number of codes must be a whole number from 1 to 100.'],
     inviteNotUnused: ['只能作废未使用的邀请码', 'Only unused invite codes can be voided.'],
     smtpField: ['请填写{field}', 'Enter the {field}.'],
-    badEmail: ['邮箱地址无效', 'The email address is not valid.'],
+    smtpBadEmail: ['邮箱地址无效', 'The email address is not valid.'],
     smtpSent: ['测试邮件已发送到 {to}', 'A test email was sent to {to}.'],
     smtpDisabled: ['该发件账号已停用', 'This sending account is disabled.'],
     emptyWord: ['请输入敏感词', 'Enter a word.'],
@@ -161,7 +163,7 @@ export default {
       const port = Number(b.port)
       if (!Number.isInteger(port) || port < 1 || port > 65535) fail(400, 'smtpField', { field: 'port' })
       const fromAddr = str(b.from_addr ?? '').trim()
-      if (!/^[^@\s]+@[^@\s]+\.[^@\s]+$/.test(fromAddr)) fail(400, 'badEmail')
+      if (!/^[^@\s]+@[^@\s]+\.[^@\s]+$/.test(fromAddr)) fail(400, 'smtpBadEmail')
       const tls = ['ssl', 'starttls', 'none'].includes(b.tls_mode) ? b.tls_mode : fail(400, 'smtpField', { field: 'tls_mode' })
       const password = str(b.password ?? '')
       return {
@@ -195,7 +197,7 @@ export default {
     route('POST', '/api/platform/smtp-accounts/:id/test', (ctx) => {
       const a = smtpOf(ctx)
       const to = str(body(ctx).to ?? '').trim()
-      if (!/^[^@\s]+@[^@\s]+\.[^@\s]+$/.test(to)) fail(400, 'badEmail')
+      if (!/^[^@\s]+@[^@\s]+\.[^@\s]+$/.test(to)) fail(400, 'smtpBadEmail')
       if (!a.enabled) fail(400, 'smtpDisabled')
       a.send_count++
       return { message: text(ctx, 'smtpSent', { to }) }

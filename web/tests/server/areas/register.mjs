@@ -34,8 +34,8 @@ export default {
     badCaptcha: ['图形验证码错误或已过期', 'The captcha is wrong or has expired.'],
     needAgree: ['请阅读并同意服务协议与隐私政策', 'Please accept the Terms of Service and the Privacy Policy.'],
     badWorkspaceName: ['商户名称须为 2–30 个字符', 'The workspace name needs 2 to 30 characters.'],
-    badEmail: ['邮箱地址无效', 'The email address is not valid.'],
-    emailTaken: ['该邮箱已注册', 'This email address is already registered.'],
+    regBadEmail: ['邮箱地址无效', 'The email address is not valid.'],
+    regEmailTaken: ['该邮箱已注册', 'This email address is already registered.'],
     emailDomainBlocked: ['该邮箱域名不允许注册', 'Sign-up with this email domain is not allowed.'],
     badInvite: ['邀请码无效或已使用', 'The invite code is not valid or has been used.'],
     badRef: ['推广链接无效', 'The referral link is not valid.'],
@@ -79,11 +79,11 @@ export default {
       const name = str(b.name ?? '').trim()
       if ([...name].length < 2 || [...name].length > 30) fail(400, 'badWorkspaceName')
       const email = str(b.email ?? '').trim().toLowerCase()
-      if (!/^[^@\s]+@[^@\s]+\.[^@\s]+$/.test(email)) fail(400, 'badEmail')
+      if (!/^[^@\s]+@[^@\s]+\.[^@\s]+$/.test(email)) fail(400, 'regBadEmail')
       const blocked = settings().register_guard?.blocked_domains ?? []
       if (blocked.includes(email.split('@')[1])) fail(400, 'emailDomainBlocked')
       const taken = (list) => (list ?? []).some((u) => u.email.toLowerCase() === email || u.username?.toLowerCase() === email)
-      if (taken(state.users) || taken(state.resellers)) fail(400, 'emailTaken')
+      if (taken(state.users) || taken(state.resellers)) fail(400, 'regEmailTaken')
       const password = str(b.password ?? '')
       if (password.length < 8 || !/[A-Za-z]/.test(password) || !/\d/.test(password)) fail(400, 'weakPassword')
       if (!REGIONS.includes(b.region) || !CURRENCIES.includes(b.currency)) fail(400, 'badRegion')
