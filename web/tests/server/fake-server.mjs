@@ -237,14 +237,21 @@ export async function startFakeServer({
     })
   }
 
+  // The accounts of each token realm, by their member of `state`: agents and
+  // tenant administrators (core), platform operators and resellers (their areas).
+  const REALM_ACCOUNTS = { app: 'users', platform: 'platformAdmins', portal: 'resellers' }
+  const accountOf = (realm, id) => (state[REALM_ACCOUNTS[realm]] ?? []).find((u) => u.id === id)
+
+  // A token is good while unexpired and unrevoked, its account exists and has
+  // not changed its password since, and (platform, portal) is not disabled.
   function verify(token, realm) {
     const claims = readToken(secret, token)
     if (!claims || claims.realm !== realm) return null
     if (typeof claims.exp !== 'number' || claims.exp * 1000 <= clock.now()) return null
     if (state.revoked.has(claims.jti)) return null
-    if (realm !== 'app') return { claims, user: null }
-    const user = state.users.find((u) => u.id === claims.uid)
-    if (!user || user.token_epoch !== claims.ep) return null
+    const user = accountOf(realm, claims.uid)
+    if (!user || (user.token_epoch ?? 0) !== claims.ep) return null
+    if (realm !== 'app' && user.status) return null
     return { claims, user }
   }
 
@@ -1030,7 +1037,7 @@ export async function startFakeServer({
   }
 
   function mintToken({ userId, realm = 'app', ttlSec = tokenTtlSec } = {}) {
-    const user = state.users.find((u) => u.id === Number(userId)) ?? { id: Number(userId) || 0 }
+    const user = accountOf(realm, Number(userId)) ?? { id: Number(userId) || 0 }
     return issueToken(user, { realm, ttlSec })
   }
 
