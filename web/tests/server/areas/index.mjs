@@ -1,19 +1,3 @@
-// The fake server's areas: one module each, listed here one per line (keep
-// the lines independent: branches add theirs side by side). See README.md.
-import account from './account.mjs'
-import tenantSettings from './tenant-settings.mjs'
-import agents from './agents.mjs'
-import team from './team.mjs'
-import billing from './billing.mjs'
-
-// prettier-ignore
-export const AREAS = [
-  tenantSettings,
-  agents, // before team: team sets the group fields agents adds
-  team,
-  account, // after agents: its seed decides which numbers are verified
-  billing, // after tenantSettings and agents: it changes their plan, credits and seats
-].filter(Boolean)
 // The fake server's areas: every module of this folder whose default export
 // has a `name` (see README.md). Nothing to list by hand: a new area is a new
 // file. They load in the order of their `order` (default 0), then by file name.
