@@ -76,7 +76,9 @@ describe('credits', () => {
       await answer(page, SIM_QUESTION)
       await toast(page, 'Payment complete — credits added')
       await page.locator('.bc-balance', { hasText: '6,500' }).waitFor()
+      // the ledger reloads after the balance
       const first = page.locator('.bc-row').first()
+      await first.locator('.bc-delta', { hasText: '+5,500' }).waitFor()
       assert.deepEqual(await texts(page, '.bc-row:first-child td:not(:first-child)'), ['Top-up', '+5,500', '6,500', 'Credit pack top-up'])
       assert.equal(await first.locator('.badge').getAttribute('class'), 'badge lk-1')
       assert.equal(requestsTo('POST', '/api/admin/billing/simulate-pay').length, 1)
