@@ -341,6 +341,7 @@ const catalogue: Catalogue = {
   'ch.upgrade': "Повысить тариф",
   'ch.viewCode': "Показать код",
 
+  'cn.required': "Заголовок и текст обязательны",
   'cn.addMine': "+ Новый личный шаблон",
   'cn.delConfirm': "Удалить шаблон «{title}»?",
   'cn.editTitle': "Изменить личный шаблон",
@@ -607,6 +608,8 @@ const catalogue: Catalogue = {
   'inv.taxNo': "ИНН",
   'inv.title': "Плательщик",
 
+  'kb.content': "Содержание",
+  'kb.title': "Заголовок",
   'kb.addEntry': "+ Новая статья",
   'kb.catAdd': "+ Добавить",
   'kb.catAll': "Все ({n})",
