@@ -341,7 +341,6 @@ const catalogue: Catalogue = {
   'ch.upgrade': "Повысить тариф",
   'ch.viewCode': "Показать код",
 
-  'cn.required': "Заголовок и текст обязательны",
   'cn.addMine': "+ Новый личный шаблон",
   'cn.delConfirm': "Удалить шаблон «{title}»?",
   'cn.editTitle': "Изменить личный шаблон",
@@ -608,8 +607,6 @@ const catalogue: Catalogue = {
   'inv.taxNo': "ИНН",
   'inv.title': "Плательщик",
 
-  'kb.content': "Содержание",
-  'kb.title': "Заголовок",
   'kb.addEntry': "+ Новая статья",
   'kb.catAdd': "+ Добавить",
   'kb.catAll': "Все ({n})",
