@@ -295,7 +295,6 @@ const catalogue: Catalogue = {
   'ch.upgrade': "Повысить тариф",
   'ch.viewCode': "Показать код",
 
-  'cn.required': "Заголовок и текст обязательны",
   'cn.addMine': "+ Новый личный шаблон",
   'cn.delConfirm': "Удалить шаблон «{title}»?",
   'cn.editTitle': "Изменить личный шаблон",
@@ -509,8 +508,6 @@ const catalogue: Catalogue = {
   'hr.tue': "Вторник",
   'hr.wed': "Среда",
 
-  'kb.content': "Содержание",
-  'kb.title': "Заголовок",
   'kb.addEntry': "+ Новая статья",
   'kb.catAdd': "+ Добавить",
   'kb.catAll': "Все ({n})",
