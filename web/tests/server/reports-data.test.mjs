@@ -145,7 +145,7 @@ describe('exports and the security log', () => {
   it('a CSV export and an erasure are logged; the log filters by event', async () => {
     const csv = await api('GET', '/api/admin/export?kind=tickets')
     assert.equal(csv.status, 200)
-    assert.ok(csv.text.startsWith('\ufeffid,title,status,priority,assignee'))
+    assert.ok(csv.text.startsWith('\ufeffID,Title,Status,Priority,Assignee'))
     assert.ok(!csv.text.includes('Other tenant ticket'))
     assert.equal((await api('GET', '/api/admin/export?kind=secrets')).status, 400)
     assert.equal((await api('POST', '/api/admin/visitors/5002/purge', { body: { confirm: 'DELETE' } })).status, 200)
@@ -158,13 +158,15 @@ describe('exports and the security log', () => {
 
 describe('notification settings', () => {
   const EVENTS = { queue_backlog: { sms: true, email: false } }
-  it('are stored per tenant with the six events; tenant 2 has none and no balance', async () => {
+  it('are stored per tenant with the six events; tenant 2 has none', async () => {
     const body = { receivers: { phones: ['13800000009'], emails: ['ops@x.test'] }, credits_low_threshold: 50, bad_ratings_count: 2, events: { ...EVENTS, legacy: { sms: true } }, quiet: 1 }
     assert.equal((await api('PUT', '/api/admin/notify-settings', { body })).status, 200)
     const got = (await api('GET', '/api/admin/notify-settings')).body
     assert.equal(got.notify_settings.quiet, 1)
     assert.deepEqual(Object.keys(got.notify_settings.events), ['queue_backlog', 'ticket_due', 'plan_expiry', 'credits_low', 'bad_ratings', 'follow_due'])
-    assert.deepEqual((await api('GET', '/api/admin/notify-settings', { token: other })).body, { email_available: true })
+    assert.deepEqual((await api('GET', '/api/admin/notify-settings', { token: other })).body, { email_available: true, sms_balance: 10 })
+    server.reset({ billing: { smsBalance: { 1: 0 } } })
+    assert.equal((await api('GET', '/api/admin/notify-settings')).body.sms_balance, 0)
   })
 
   for (const [what, patch] of [

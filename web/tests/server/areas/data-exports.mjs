@@ -1,11 +1,12 @@
-// The tenant's data: CSV exports of four record kinds, the full data export
-// (a job that runs on the server's clock and then offers a zip for 24 hours),
-// the security log and the storage figures.
+// The tenant's data: the full data export (a job that runs on the server's
+// clock and then offers a zip for 24 hours), the security log and the
+// storage figures. (CSV exports are the exports area's.)
 //
 // A full export runs for `EXPORT_MS` (30 s) of the server's clock — move the
 // clock with POST /__control/clock {advance_ms} to finish it at once. Only one
-// export of a tenant runs at a time. Every CSV export, and every visitor erasure
-// (areas/visitors.mjs), writes an entry to the security log (`securityLog`).
+// export of a tenant runs at a time. Every CSV export (areas/exports.mjs) and
+// every visitor erasure (areas/visitors.mjs) writes an entry to the security
+// log (`securityLog`).
 //
 // Seed members (each replaces its demo data): `exportJobs` ([{id, status,
 // error, age_s, tenant_id}]), `securityLogs` ([{id, event, ip, detail,
@@ -13,7 +14,6 @@
 
 const EXPORT_MS = 30_000
 const LINK_MS = 24 * 3600_000
-const KINDS = ['conversations', 'messages', 'tickets', 'leave_messages']
 // An empty zip archive: just the end-of-central-directory record.
 const EMPTY_ZIP = Buffer.concat([Buffer.from([0x50, 0x4b, 0x05, 0x06]), Buffer.alloc(18)])
 
@@ -46,18 +46,9 @@ export function callerIp(ctx) {
   return String(ctx.req?.socket?.remoteAddress ?? '').replace(/^::ffff:/, '')
 }
 
-// A CSV cell: quoted when needed; a cell starting with =, +, - or @ would run
-// as a formula in a spreadsheet, so it gets a leading apostrophe.
-function cell(v) {
-  const s = String(v ?? '')
-  const safe = /^[=+\-@]/.test(s) ? "'" + s : s
-  return /[",\n\r]/.test(safe) ? '"' + safe.replace(/"/g, '""') + '"' : safe
-}
-
 export default {
   name: 'data-exports',
   texts: {
-    badKind: ['不支持的导出类型', 'This export kind is not supported.'],
     exportRunning: ['已有导出任务在进行中', 'An export is already running.'],
     noExport: ['导出任务不存在', 'No such export.'],
     exportNotReady: ['导出尚未完成', 'This export is not finished.'],
@@ -84,7 +75,6 @@ export default {
 
   routes({ route, state, fail, iso, clock, nextId }) {
     const tenantOf = (ctx) => ctx.user.tenant_id
-    const userName = (id) => state.users.find((u) => u.id === id)?.name ?? ''
 
     /** A job as it stands now: a running job finishes EXPORT_MS after it started. */
     function settle(job) {
@@ -92,37 +82,6 @@ export default {
       return job
     }
     const jobsOf = (ctx) => state.exportJobs.filter((j) => j.tenant_id === tenantOf(ctx)).map(settle)
-
-    route('GET', '/api/admin/export', (ctx) => {
-      const kind = String(ctx.query.kind ?? '')
-      if (!KINDS.includes(kind)) fail(400, 'badKind')
-      const t = tenantOf(ctx)
-      const convs = state.conversations.filter((c) => c.tenant_id === t)
-      const ids = new Set(convs.map((c) => c.id))
-      let rows
-      if (kind === 'conversations') {
-        rows = [['id', 'visitor', 'status', 'agent', 'time']]
-        for (const c of convs) rows.push([c.id, c.visitor_name || `#${c.visitor_seq ?? c.visitor_id}`, c.status, userName(c.assignee_id), c.created_at])
-      } else if (kind === 'messages') {
-        rows = [['conversation', 'sender', 'content', 'time']]
-        for (const m of state.messages) {
-          if (!ids.has(m.conversation_id) || m.private) continue
-          rows.push([m.conversation_id, m.sender_kind === 1 ? userName(m.sender_id) : m.sender_kind === 0 ? 'visitor' : 'system', m.content, m.created_at])
-        }
-      } else if (kind === 'tickets') {
-        rows = [['id', 'title', 'status', 'priority', 'assignee']]
-        for (const k of (state.tickets ?? []).filter((x) => x.tenant_id === t)) rows.push([k.id, k.title, k.status, k.priority, userName(k.assignee_id)])
-      } else {
-        rows = [['conversation', 'content', 'contact', 'time']]
-        for (const m of state.messages) {
-          if (!ids.has(m.conversation_id) || m.content_type !== 3) continue
-          rows.push([m.conversation_id, m.content, m.attrs?.contact ?? '', m.created_at])
-        }
-      }
-      securityLog(state, t, 'csv_export', kind, callerIp(ctx), iso(clock.now()))
-      ctx.res.writeHead(200, { 'Content-Type': 'text/csv; charset=utf-8', 'Content-Disposition': `attachment; filename="${kind}.csv"` })
-      ctx.res.end('\ufeff' + rows.map((r) => r.map(cell).join(',')).join('\r\n') + '\r\n')
-    })
 
     route('GET', '/api/admin/data-export', (ctx) => ({
       items: jobsOf(ctx)

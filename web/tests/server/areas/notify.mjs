@@ -1,12 +1,11 @@
 // Which business events the tenant's administrators are told about by SMS
-// and e-mail, the SMS balance those messages use, and the log of sends.
+// and e-mail, and the log of sends. The SMS balance is the billing area's
+// (`billing: {smsBalance}`), whether the platform's e-mail channel is on the
+// account area's (`account: {emailAvailable}`).
 //
 // Seed members (each replaces its demo data): `notifySettings` ({<tenant id>:
-// stored settings}), `smsBalance` ({<tenant id>: n}; a tenant without one
-// gets no `sms_balance` in the answer), `notifySends` ([{id, event, via,
-// receiver, summary, status, error, age_s, tenant_id}]). Whether the
-// platform's e-mail channel is on is the account area's
-// (`account: {emailAvailable}`).
+// stored settings}), `notifySends` ([{id, event, via, receiver, summary,
+// status, error, age_s, tenant_id}]).
 
 const EVENTS = ['queue_backlog', 'ticket_due', 'plan_expiry', 'credits_low', 'bad_ratings', 'follow_due']
 const PHONE = /^1\d{10}$/
@@ -49,7 +48,6 @@ export default {
   load(state, seed, now) {
     const at = (ageS) => new Date(now - (ageS ?? 0) * 1000).toISOString()
     state.notifySettings = new Map(Object.entries(seed.notifySettings ?? demoSettings()).map(([t, s]) => [Number(t), structuredClone(s)]))
-    state.smsBalance = new Map(Object.entries(seed.smsBalance ?? { 1: 120 }).map(([t, n]) => [Number(t), n]))
     state.notifySends = (seed.notifySends ?? demoSends()).map(({ age_s, ...s }) => ({
       tenant_id: 1,
       error: '',
@@ -65,7 +63,9 @@ export default {
       const t = tenantOf(ctx)
       const out = { email_available: state.emailAvailable !== false }
       if (state.notifySettings.has(t)) out.notify_settings = structuredClone(state.notifySettings.get(t))
-      if (state.smsBalance.has(t)) out.sms_balance = state.smsBalance.get(t)
+      // the balance bought on the billing area's SMS page
+      const balance = state.billing?.sms?.get(t)
+      if (balance !== undefined) out.sms_balance = balance
       return out
     })
 

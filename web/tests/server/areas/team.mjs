@@ -1,10 +1,10 @@
-// Team settings: conversation labels, shared canned replies, ticket
+// Team settings: conversation labels, ticket
 // categories, the visitor blocklist and agent groups (members and leaders on
 // the core's users as `group_id` / `is_leader`, bound channels on the core's
 // channels as `group_id`).
 //
 // Seed (each replaces the demo list; records default to tenant 1):
-// `labels`, `sharedReplies`, `ticketCategories`, `blocklist` (blocked
+// `labels`, `ticketCategories`, `blocklist` (blocked
 // visitors: id, display_seq, name, blocked_reason, blocked_by_name,
 // blocked_at), `groups` ({id, name, members: [user ids], leaders: [user ids],
 // channels: [channel ids]}).
@@ -13,10 +13,6 @@ const demo = {
   labels: () => [
     { id: 1, name: 'VIP', color: '#B91C1C' },
     { id: 2, name: 'Refund', color: '#1E40AF' },
-  ],
-  sharedReplies: () => [
-    { id: 1, title: 'Greeting', content: 'Hello! How can I help you today?' },
-    { id: 2, title: 'Opening hours', content: 'We are available Monday to Friday, 9:00–18:00.' },
   ],
   ticketCategories: () => [
     { id: 1, name: 'Billing' },
@@ -40,8 +36,6 @@ export default {
     labelColor: ['颜色格式无效', 'The colour must be # and six hexadecimal digits.'],
     nameTaken: ['名称已存在', 'This name is already in use.'],
     categoryName: ['分类名须为 1-30 个字', 'A category name has 1–30 characters.'],
-    replyTitle: ['标题须为 1-60 个字', 'A title has 1–60 characters.'],
-    replyContent: ['内容须为 1-2000 个字', 'The content has 1–2000 characters.'],
     groupName: ['组名须为 2-20 个字', 'A group name has 2–20 characters.'],
     inOtherGroup: ['{name} 已在其他组', '{name} is already in another group.'],
     leaderNotMember: ['组长必须是组内成员', 'A lead must be a member of the group.'],
@@ -51,7 +45,6 @@ export default {
   load(state, seed, now) {
     const own = (list) => list.map((r) => ({ tenant_id: 1, ...r }))
     state.labels = own(seed.labels ?? demo.labels())
-    state.sharedReplies = own(seed.sharedReplies ?? demo.sharedReplies())
     state.ticketCategories = own(seed.ticketCategories ?? demo.ticketCategories())
     state.blocklist = own(seed.blocklist ?? demo.blocklist(now))
     const groups = own(seed.groups ?? demo.groups())
@@ -66,7 +59,7 @@ export default {
       }
       for (const c of state.channels) if (c.tenant_id === g.tenant_id && (g.channels ?? []).includes(c.id)) c.group_id = g.id
     }
-    for (const kind of ['labels', 'sharedReplies', 'ticketCategories', 'groups']) {
+    for (const kind of ['labels', 'ticketCategories', 'groups']) {
       state.seq.set(kind, state[kind].reduce((m, r) => Math.max(m, r.id), 0) + 1)
     }
   },
@@ -112,28 +105,7 @@ export default {
       return {}
     })
 
-    // ---- shared replies ----
-    const reply = (b) => {
-      const title = str(b.title)
-      const content = str(b.content)
-      if (!title.trim() || len(title) > 60) fail(400, 'replyTitle')
-      if (!content.trim() || len(content) > 2000) fail(400, 'replyContent')
-      return { title, content }
-    }
-    route('GET', '/api/admin/public-canned', (ctx) => ({ items: mine(state.sharedReplies, ctx).map(strip) }))
-    route('POST', '/api/admin/public-canned', (ctx) => {
-      const rec = { id: nextId('sharedReplies'), tenant_id: tid(ctx), ...reply(body(ctx)) }
-      state.sharedReplies.push(rec)
-      return strip(rec)
-    })
-    route('PUT', '/api/admin/public-canned/:id', (ctx) => {
-      Object.assign(recordOf(state.sharedReplies, ctx), reply(body(ctx)))
-      return {}
-    })
-    route('DELETE', '/api/admin/public-canned/:id', (ctx) => {
-      remove(state.sharedReplies, recordOf(state.sharedReplies, ctx))
-      return {}
-    })
+    // Shared replies (/api/admin/public-canned) are the canned-replies area's (areas/canned.mjs).
 
     // ---- ticket categories (agents read them; administrators change them) ----
     const categoryName = (v) => {
