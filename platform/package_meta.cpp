@@ -70,8 +70,9 @@ bool same_field(std::string_view a, std::string_view b) {
   return true;
 }
 
-// "Package" and "Version" of the first paragraph of a control file.
-Result<PackageIdentity> read_control_fields(std::string_view text) {
+}  // namespace
+
+Result<PackageIdentity> parse_control_fields(std::string_view text) {
   PackageIdentity id;
   bool have_name = false, have_version = false;
   while (!text.empty()) {
@@ -98,6 +99,8 @@ Result<PackageIdentity> read_control_fields(std::string_view text) {
     return Error{"update: the package's control file has no name or version"};
   return id;
 }
+
+namespace {
 
 uint32_t be32(const uint8_t* p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
@@ -160,7 +163,7 @@ Result<PackageIdentity> read_deb_identity(std::span<const uint8_t> bytes) {
       },
       [](std::string_view name) { return name == "./control" || name == "control"; }, kMaxControlFile);
   if (!control) return Error{"update: the package has no readable control file"};
-  return read_control_fields(std::string_view(reinterpret_cast<const char*>(control->data()), control->size()));
+  return parse_control_fields(std::string_view(reinterpret_cast<const char*>(control->data()), control->size()));
 }
 
 Result<PackageIdentity> read_rpm_identity(std::span<const uint8_t> bytes) {

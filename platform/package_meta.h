@@ -20,6 +20,9 @@ struct PackageIdentity {
   std::string version;
 };
 
+// "Package" and "Version" of the first paragraph of a control file's text
+// (field names in any case; each at most once).
+Result<PackageIdentity> parse_control_fields(std::string_view text);
 // "Package" and "Version" of the control file in control.tar(.gz|.xz|.zst).
 Result<PackageIdentity> read_deb_identity(std::span<const uint8_t> bytes);
 // The NAME and VERSION tags of the RPM main header.
