@@ -3,11 +3,15 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+extern char** environ;
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <string_view>
+#include <vector>
 
 #include "platform/app_core.h"
 #include "platform/asset_protocol.h"
@@ -98,8 +102,24 @@ ShellBuilder& ShellBuilder::on_window_event(WindowEventHandler handler) {
   window_handler_ = std::move(handler);
   return *this;
 }
+ShellBuilder& ShellBuilder::test_automation(bool on) {
+  test_automation_ = on;
+  return *this;
+}
 
 namespace {
+
+// WebKit opens a remote inspector (WEBKIT_INSPECTOR_SERVER) or an HTTP one
+// (WEBKIT_INSPECTOR_HTTP_SERVER) when its variables are set: a local TCP port
+// through which anyone on the machine could drive the console.
+void clear_inspector_environment() {
+  std::vector<std::string> names;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view entry(*e);
+    if (entry.starts_with("WEBKIT_INSPECTOR")) names.emplace_back(entry.substr(0, entry.find('=')));
+  }
+  for (const auto& name : names) g_unsetenv(name.c_str());
+}
 
 std::string js_string(const std::string& s) {
   return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -137,6 +157,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }  // namespace
 
 Result<Shell> ShellBuilder::build(AppContext context) {
+  if (!test_automation_) clear_inspector_environment();
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
   auto core = std::make_shared<AppCore>();
   core->context = std::move(context);
@@ -145,12 +166,11 @@ Result<Shell> ShellBuilder::build(AppContext context) {
   core->setup = std::move(setup_);
   core->window_handler = std::move(window_handler_);
   core->csp = core->context.config.csp;
-  // The test-only automation mode: WebDriver may drive the window. Off unless
-  // the tests switch it on. The web view keeps the program's own data store
+  // The test-only automation mode: WebDriver may drive the window; only test
+  // executables switch it on. The web view keeps the program's own data store
   // (local storage survives a restart as it does for a user); the tests give
   // every run a private home.
-  const char* automation = g_getenv("OVRIX_TEST_AUTOMATION");
-  core->automation = automation && std::string(automation) == "1";
+  core->automation = test_automation_;
 
   core->web_context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
   core->user_content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
