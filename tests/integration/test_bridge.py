@@ -372,6 +372,36 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(self.opened_urls(), ["https://example.org/new-window"])
         self.assertTrue(self.driver.url().endswith("#same-window"))
 
+    def test_the_console_stays_and_addresses_elsewhere_open_outside(self):
+        self.start()
+        self.ok("""window.__same = 'this document';
+            const a = document.createElement('a');
+            a.id = 'away'; a.href = 'https://example.org/away'; a.textContent = 'away';
+            a.style.display = 'block';
+            document.body.appendChild(a);
+            const form = document.createElement('form');
+            form.id = 'post'; form.method = 'post'; form.action = 'https://example.org/form';
+            form.innerHTML = '<button id="send" type="submit">send</button>';
+            document.body.appendChild(form);
+            const popup = document.createElement('button');
+            popup.id = 'popup'; popup.textContent = 'popup';
+            popup.onclick = () => { window.open('https://example.org/popup'); window.open('file:///etc/passwd'); };
+            document.body.appendChild(popup);""")
+        # A plain link (no target), a form, a new window asked for by script.
+        self.driver.click("#away")
+        harness.wait_until(lambda: "https://example.org/away" in self.opened_urls(), what="the link outside")
+        self.driver.click("#send")
+        harness.wait_until(lambda: "https://example.org/form" in self.opened_urls(), what="the form outside")
+        self.driver.click("#popup")
+        harness.wait_until(lambda: "https://example.org/popup" in self.opened_urls(), what="the new window outside")
+        self.assertEqual(sorted(self.opened_urls()), ["https://example.org/away", "https://example.org/form",
+                                                      "https://example.org/popup"])
+        # The console is still there, the same document.
+        self.assertEqual(self.driver.url(), LOCAL_PAGE)
+        self.assertEqual(self.driver.execute("return window.__same"), "this document")
+        self.assertEqual(self.driver._call("GET", self.driver._s("/window/handles")), [self.driver._call(
+            "GET", self.driver._s("/window"))])
+
     def test_alert_and_confirm_are_native(self):
         self.start()
         main = harness.wait_until(lambda: harness.visible_window("ov-rix"), what="window")

@@ -2,6 +2,7 @@
 console mounts inside it, and the process stays up until told to exit. The
 shipped executable has no automation mode and opens no inspector."""
 import os
+import signal
 import socket
 import threading
 import time
@@ -10,6 +11,15 @@ import unittest
 import harness
 
 PRODUCT = os.environ.get("OVRIX_PRODUCT_BIN", "")
+MOUNTED = "!!document.querySelector('#app') && !!document.querySelector('#app').__vue_app__"
+
+
+def _name(pid):
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            return f.read().strip()
+    except OSError:
+        return ""
 
 
 def _children(pid):
@@ -57,8 +67,11 @@ class StartTest(unittest.TestCase):
     def setUp(self):
         self.home = harness.Home()
         self.driver = harness.WebDriver(self.home)
+        self.drivers = []
 
     def tearDown(self):
+        for d in self.drivers:
+            d.quit()
         self.driver.quit()
         for pid in harness.shell_pids():
             harness.terminate(pid)
@@ -66,7 +79,7 @@ class StartTest(unittest.TestCase):
 
     def test_window_maps_and_console_mounts(self):
         d = self.driver
-        mounted = d.wait_for("!!document.querySelector('#app').__vue_app__", what="console mount")
+        mounted = d.wait_for(MOUNTED, what="console mount")
         self.assertTrue(mounted)
         self.assertTrue(d.url().startswith("ovrix://localhost/"), d.url())
         # The module script ran under the policy the shell sent.
@@ -86,6 +99,38 @@ class StartTest(unittest.TestCase):
         time.sleep(2)
         self.assertEqual(harness.shell_pids(), pids, "the shell must stay up")
         self.assertTrue(os.path.exists("/proc/%d" % pids[0]))
+
+    def test_a_crashed_page_is_loaded_again_then_offered_to_retry(self):
+        d = self.driver
+        d.wait_for(MOUNTED, what="console mount")
+        pid = harness.shell_pids()[0]
+        inspector = [e for e in harness._environ(pid) if e.startswith(b"WEBKIT_INSPECTOR_SERVER=")][0]
+        target = inspector.split(b"=", 1)[1].decode()
+
+        def crash(d):
+            d.execute("window.__before = true")
+            web = [p for p in process_tree(pid)[1:] if _name(p) == "WebKitWebProces"]
+            self.assertEqual(len(web), 1, web)
+            os.kill(web[0], signal.SIGKILL)
+            # WebDriver's session ends with the page's process: a new one
+            # attaches to the running program.
+            harness.wait_until(lambda: len([p for p in process_tree(pid)[1:] if _name(p) == "WebKitWebProces"]) == 1
+                               and web[0] not in process_tree(pid), what="a new web process")
+            again = harness.WebDriver(self.home, target=target)
+            self.drivers.append(again)
+            return again
+
+        # The first end: the console is loaded again by itself.
+        d = crash(d)
+        d.wait_for(MOUNTED + " && !window.__before", what="the console loaded again")
+        # Another end soon after: a plain page whose link loads it again.
+        d = crash(d)
+        d.wait_for("!!document.getElementById('retry') && !window.__OVRIX_SHELL__", what="the retry page")
+        self.assertIn("The page stopped unexpectedly.", d.execute("return document.body.innerText"))
+        d.click("#retry")
+        d.wait_for(MOUNTED, what="the console after retry")
+        self.assertTrue(d.url().startswith("ovrix://localhost/"), d.url())
+        self.assertEqual(harness.shell_pids(), [pid], "the program itself goes on")
 
 
 class ProductTest(unittest.TestCase):
