@@ -38,6 +38,12 @@ std::unique_ptr<WebWindow> WebWindow::create(const WindowSettings& s, const Rgba
   webkit_settings_set_enable_developer_extras(settings, automation);
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // One page for the whole run: nothing to go back to, no page cache. It
+  // draws forms, lists and charts; without GPU compositing the web process
+  // loads no GL stack (measured with bench/startup.py: a third less memory,
+  // and a much quicker first picture where GL is software).
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_container_add(GTK_CONTAINER(w->window_), GTK_WIDGET(w->view_));
   gtk_widget_show(GTK_WIDGET(w->view_));
 
