@@ -41,6 +41,10 @@ export default defineConfig(({ mode }) => {
     test: {
       environment: 'jsdom',
       include: ['tests/unit/**/*.test.ts'],
+      // The first test of a file pays for transforming every module it imports
+      // (all screens, for the route tables); on a busy machine that alone can
+      // pass Vitest's 5 s default.
+      testTimeout: 30_000,
       // Element Plus's style imports go through Vite, not Node.
       server: { deps: { inline: [/element-plus\/es\/components\/[^/]+\/style\//] } },
     },

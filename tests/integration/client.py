@@ -7,6 +7,7 @@ and the tray as a status-area host sees it (an sni.StatusItem).
     client.sign_in(d, "agent@demo.test", "demo1234")
     client.wait_route(d, "/app")
     client.enter_agent_area(d, server)            # all of the above from any start page
+    client.open_profile(d, "prefs")               # the profile page's preferences
 
     client.tray_labels(item); client.tray_marks(item); client.tray_click(item, "avail-1")
     client.pixels(item.icon_file()) == client.badge(3)
@@ -90,6 +91,21 @@ def enter_agent_area(d, server, account=None):
         connect(d, server.url)
     sign_in(d, account["email"], account["password"])
     wait_route(d, "/app")
+
+
+def open_profile(d, tab="prefs"):
+    """From the agent area to the profile page (its menu entry), on one of its
+    tabs ("account", "prefs", "stats", "logins")."""
+    click(d, '.nav-link[href="#/app/profile"]')
+    wait_route(d, "/app/profile")
+    click(d, '.pf-tab[data-tab="%s"]' % tab)
+    wait_element(d, '.profile-page[data-tab="%s"]' % tab)
+
+
+def toasts(d, kind=None):
+    """The texts of the toasts shown now ("success", "error", "info" or all)."""
+    return d.execute("return [...document.querySelectorAll(%s)].map(t => t.textContent.trim())"
+                     % _js(".ui-toast" + (".is-" + kind if kind else "")))
 
 
 # ---- the tray ----

@@ -10,6 +10,7 @@
 import 'element-plus/theme-chalk/base.css'
 import './ui/theme.css'
 import './ui/element-rtl.css'
+import './kit/kit.css'
 
 import { createApp } from 'vue'
 import { currentLang, setLang, translate } from './i18n'

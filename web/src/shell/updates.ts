@@ -12,9 +12,11 @@ export interface UpdateReadyPayload {
 }
 
 let installed = false
-// One update dialog at a time: an offer that arrives while one is being
-// answered is dropped (two forced loops would cancel each other forever).
+// One update dialog at a time. A forced offer that arrives while a dialog is
+// open waits for it to close (the latest one wins); any other offer that
+// arrives meanwhile is dropped, as the shell offers it again later.
 let offering = false
+let waitingForced: UpdateReadyPayload | null = null
 
 function offerText(p: UpdateReadyPayload): string {
   let msg = translate('dsk.updateReady', { v: typeof p.version === 'string' ? p.version : '' })
@@ -23,26 +25,40 @@ function offerText(p: UpdateReadyPayload): string {
   return msg
 }
 
+/** Shows one offer until it is answered; true when the user chose to restart. */
+async function showOffer(p: UpdateReadyPayload): Promise<boolean> {
+  const forced = p.force === true
+  for (;;) {
+    const ok = await confirmDialog(offerText(p), {
+      title: translate('dsk.updateTitle'),
+      okText: translate('dsk.restartNow'),
+      cancelText: forced ? '' : translate('dsk.later'),
+    })
+    if (ok) {
+      emitShellEvent('app:restart-update')
+      return true
+    }
+    if (!forced) return false
+  }
+}
+
 async function offerUpdate(raw: unknown): Promise<void> {
-  if (offering) return
+  const p: UpdateReadyPayload = raw && typeof raw === 'object' ? (raw as UpdateReadyPayload) : {}
+  if (offering) {
+    if (p.force === true) waitingForced = p
+    return
+  }
   offering = true
   try {
-    const p: UpdateReadyPayload = raw && typeof raw === 'object' ? (raw as UpdateReadyPayload) : {}
-    const forced = p.force === true
-    for (;;) {
-      const ok = await confirmDialog(offerText(p), {
-        title: translate('dsk.updateTitle'),
-        okText: translate('dsk.restartNow'),
-        cancelText: forced ? '' : translate('dsk.later'),
-      })
-      if (ok) {
-        emitShellEvent('app:restart-update')
-        return
-      }
-      if (!forced) return
+    let next: UpdateReadyPayload | null = p
+    while (next) {
+      const accepted = await showOffer(next)
+      next = accepted ? null : waitingForced
+      waitingForced = null
     }
   } finally {
     offering = false
+    waitingForced = null
   }
 }
 

@@ -16,6 +16,10 @@ export interface FakeShellOptions {
   saveDialogAnswer?: string | null
   writeFails?: boolean
   clearBrowsingDataFails?: boolean
+  /** launch at login is on at start */
+  autostartEnabled?: boolean
+  /** which launch-at-login operations reject */
+  autostartFails?: ('isEnabled' | 'enable' | 'disable')[]
 }
 
 export interface FakeShell {
@@ -28,6 +32,10 @@ export interface FakeShell {
   written: { path: string; bytes: Uint8Array }[]
   saveDialogs: unknown[]
   clearedBrowsingData: number
+  /** launch at login as the fake service holds it */
+  autostart: boolean
+  /** launch-at-login calls in order ("isEnabled", "enable", "disable") */
+  autostartCalls: string[]
   /** what the native side does to reach page listeners */
   deliver(name: string, payload: unknown): void
   listenerCount(name: string): number
@@ -45,6 +53,8 @@ export function makeFakeShell(o: FakeShellOptions = {}): FakeShell {
     written: [],
     saveDialogs: [],
     clearedBrowsingData: 0,
+    autostart: o.autostartEnabled ?? false,
+    autostartCalls: [],
     deliver(name, payload) {
       for (const h of listeners.get(name) ?? []) h({ event: name, payload })
     },
@@ -60,7 +70,21 @@ export function makeFakeShell(o: FakeShellOptions = {}): FakeShell {
     delete: (k) => Promise.resolve(fake.settings.delete(k)),
     save: () => (o.storeOpsFail ? fail() : (fake.saves++, Promise.resolve())),
   }
+  const autostartOp = <T>(name: 'isEnabled' | 'enable' | 'disable', act: () => T) => () => {
+    fake.autostartCalls.push(name)
+    if (o.autostartFails?.includes(name)) return Promise.reject(new Error('cannot create /home/u/.config/autostart'))
+    return Promise.resolve(act())
+  }
   const all: OvrixShell = {
+    autostart: {
+      isEnabled: autostartOp('isEnabled', () => fake.autostart),
+      enable: autostartOp('enable', () => {
+        fake.autostart = true
+      }),
+      disable: autostartOp('disable', () => {
+        fake.autostart = false
+      }),
+    },
     event: {
       listen: <T>(name: string, h: (e: ShellEvent<T>) => void) => {
         const list = listeners.get(name) ?? []

@@ -351,6 +351,43 @@ describe('IdleLock', () => {
     expect(locked()).toBe(false)
   })
 
+  it('holds the focus: everything beside it is inert, Tab goes round its own fields, and all is given back', async () => {
+    const page = document.createElement('div')
+    page.innerHTML = '<button class="beneath">menu</button>'
+    document.body.prepend(page)
+    await idle({ settings: { limit_settings: { idle_lock_min: 1 } } })
+    await minutes(2)
+    const lock = document.querySelector<HTMLElement>('.idle-lock')!
+    expect(page.hasAttribute('inert')).toBe(true)
+    expect(lock.hasAttribute('inert')).toBe(false)
+    const input = lock.querySelector<HTMLInputElement>('.lock-input')!
+    const button = lock.querySelector<HTMLButtonElement>('.lock-btn')!
+    const tab = (shiftKey = false) => {
+      const e = new KeyboardEvent('keydown', { key: 'Tab', shiftKey, bubbles: true, cancelable: true })
+      document.activeElement!.dispatchEvent(e)
+      return e
+    }
+    expect(document.activeElement).toBe(input)
+    expect(tab().defaultPrevented).toBe(true)
+    expect(document.activeElement).toBe(button)
+    tab()
+    expect(document.activeElement).toBe(input)
+    tab(true)
+    expect(document.activeElement).toBe(button)
+    // focus moved beneath by other means comes back
+    page.querySelector<HTMLButtonElement>('.beneath')!.focus()
+    expect(lock.contains(document.activeElement)).toBe(true)
+
+    http.on('POST', '/auth/verify-password', { body: {} })
+    button.click()
+    await vi.advanceTimersByTimeAsync(0)
+    expect(locked()).toBe(false)
+    expect(page.hasAttribute('inert')).toBe(false)
+    page.querySelector<HTMLButtonElement>('.beneath')!.focus()
+    expect(document.activeElement).toBe(page.querySelector('.beneath'))
+    page.remove()
+  })
+
   it('is inert in the desktop shell', async () => {
     await idle({ desktop: true, stored: '1' })
     await minutes(10)

@@ -142,6 +142,36 @@ describe('installUpdateListeners', () => {
     }
   })
 
+  it('a forced offer that arrives while an optional one is open shows once "Later" closes it', async () => {
+    fake.deliver('update:ready', { version: '1.2.0' })
+    await settle()
+    const optional = host.dialog.value!
+    fake.deliver('update:ready', { version: '1.2.1' }) // another optional one meanwhile: dropped
+    fake.deliver('update:ready', { version: '2.0.0', force: true })
+    await settle()
+    expect(host.dialog.value!.id).toBe(optional.id)
+    optional.answer(false)
+    await settle()
+    const forced = host.dialog.value!
+    expect(forced.request.message).toContain('Version 2.0.0')
+    expect(forced.request.cancelText).toBe('')
+    forced.answer(true)
+    await settle()
+    expect(restarts()).toBe(1)
+    expect(host.dialog.value).toBeNull()
+  })
+
+  it('an optional offer accepted with a forced one waiting restarts once and shows nothing more', async () => {
+    fake.deliver('update:ready', { version: '1.2.0' })
+    await settle()
+    const optional = host.dialog.value!
+    fake.deliver('update:ready', { version: '2.0.0', force: true })
+    optional.answer(true)
+    await settle()
+    expect(restarts()).toBe(1)
+    expect(host.dialog.value).toBeNull()
+  })
+
   it('another dialog displaces a forced offer, which then reopens and answers it as cancelled', async () => {
     fake.deliver('update:ready', { version: '2.0.0', force: true })
     await settle()
