@@ -147,6 +147,20 @@ void WebWindow::evaluate_script(const std::string& script) {
                                       nullptr, nullptr, nullptr);
 }
 
+void WebWindow::evaluate_script(const std::string& script, std::function<void()> done) {
+  webkit_web_view_evaluate_javascript(
+      view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (value) g_object_unref(value);
+        if (error) g_error_free(error);
+        (*done)();
+      },
+      new std::function<void()>(std::move(done)));
+}
+
 std::string WebWindow::uri() const {
   const char* u = webkit_web_view_get_uri(view_);
   return u ? u : "";
