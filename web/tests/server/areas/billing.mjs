@@ -104,7 +104,7 @@ const PROFILE_FIELDS = ['title', 'tax_no', 'email', 'country', 'tax_id', 'addres
 export default {
   name: 'billing',
   // after tenant-settings and agents: it changes their plan, credits and seats
-  order: 2,
+  order: 1,
   texts: {
     notForSale: ['该商品暂不可购买', 'This item is not for sale.'],
     customCnyOnly: ['自定义充值仅支持人民币结算的商户', 'Custom top-ups are available to workspaces billed in CNY only.'],
