@@ -61,12 +61,13 @@ describe('channels', () => {
   })
 
   it('a save stores the whole channel and answers it; settings come as text when seeded so', async () => {
-    const body = { name: 'Web', settings: { title: 'Hi', allowed_domains: ['a.test'] }, kb_scope: [3, 4], group_id: 1 }
+    const cats = server.state.kbCategories.filter((k) => k.tenant_id === 1).map((k) => k.id)
+    const body = { name: 'Web', settings: { title: 'Hi', allowed_domains: ['a.test'] }, kb_scope: cats.slice(0, 2), group_id: 1 }
     const saved = await api('PUT', '/api/admin/channels/1', { body })
     assert.equal(saved.status, 200)
     assert.deepEqual(saved.body, { id: 1, name: 'Web', status: 0, widget_key: saved.body.widget_key, ...body })
     assert.deepEqual((await api('GET', '/api/admin/channels/1')).body.settings, body.settings)
-    for (const bad of [{ ...body, settings: '{}' }, { ...body, kb_scope: ['a'] }, { ...body, group_id: 99 }, { ...body, settings: { default_lang: 'xx' } }]) {
+    for (const bad of [{ ...body, settings: '{}' }, { ...body, kb_scope: ['a'] }, { ...body, kb_scope: [999] }, { ...body, group_id: 99 }, { ...body, settings: { default_lang: 'xx' } }]) {
       assert.equal((await api('PUT', '/api/admin/channels/1', { body: bad })).status, 400)
     }
     fresh({ channelSettingsText: true })

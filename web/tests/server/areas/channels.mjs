@@ -141,7 +141,8 @@ export default {
         fail(400, 'badSettings')
       }
       const scope = b.kb_scope ?? null
-      if (scope !== null && !(Array.isArray(scope) && scope.every((id) => Number.isInteger(id) && id > 0))) fail(400, 'badScope')
+      const isCategory = (id) => (state.kbCategories ?? []).some((k) => k.id === id && k.tenant_id === tid(ctx))
+      if (scope !== null && !(Array.isArray(scope) && scope.every(isCategory))) fail(400, 'badScope')
       const group = b.group_id ?? null
       if (group !== null && !(state.groups ?? []).some((g) => g.id === group && g.tenant_id === tid(ctx))) fail(400, 'badGroup')
       Object.assign(c, { name, settings: structuredClone(b.settings), kb_scope: scope && [...scope], group_id: group })
