@@ -165,6 +165,19 @@ describe('payment document', () => {
     assert.equal(stored.providers[1].params.api_key, 'mor-demo-key')
   })
 
+  it('what tenants may pay with follows the enabled channels and the simulated mode', async () => {
+    const admin = tenantAdmin()
+    const before = ok(await api('GET', '/api/admin/billing/pay-config', { token: admin }))
+    assert.deepEqual(before, { ready: true, simulate: true, providers: [{ code: 'openpay', name: 'Open Pay', kind: 'openpay' }, { code: 'mor', name: '', kind: 'mor' }] })
+    const s = ok(await api('GET', '/api/platform/settings'))
+    s.payment.providers[1].enabled = false
+    ok(await api('PUT', '/api/platform/settings', { body: { payment: { simulate: false, providers: s.payment.providers } } }))
+    const after = ok(await api('GET', '/api/admin/billing/pay-config', { token: admin }))
+    assert.deepEqual(after, { ready: true, simulate: false, providers: [{ code: 'openpay', name: 'Open Pay', kind: 'openpay' }] })
+    const order = ok(await api('POST', '/api/admin/billing/order-pack', { token: admin, body: { pack_id: 1 } }))
+    assert.equal((await api('POST', '/api/admin/billing/simulate-pay', { token: admin, body: { order_id: order.id } })).status, 403)
+  })
+
   it('keeps the legacy fields when channels are saved, and fills converted secrets from them', async () => {
     server.state.platformSettings.payment = { gateway_url: 'https://gw.example.test/submit.php', merchant_id: '1001', merchant_key: 'legacy-key' }
     const s = ok(await api('GET', '/api/platform/settings'))

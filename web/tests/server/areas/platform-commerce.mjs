@@ -7,7 +7,8 @@
 // commissions (`state.commissions`) and withdrawals (`state.withdrawals`).
 // The payment channels and the commission rules are members of the platform
 // settings document (`payment`, `commission`; see platform-settings.mjs,
-// which masks the channels' secrets).
+// which masks the channels' secrets); the tenants' pay-config follows the
+// enabled channels and the simulated mode.
 //
 // Seed members (each optional): `commissions`, `withdrawals` (lists; `age_s`
 // gives the age), `tenantsExtra` ({id: {...members}} laid over the tenant
@@ -263,6 +264,23 @@ export default {
     })
     state.seq.set('commissions', state.commissions.length + 1)
     state.seq.set('withdrawals', state.withdrawals.length + 1)
+
+    // What tenants may pay with follows the platform's payment channels
+    // (unless a test seeds the billing area's own pay-config).
+    if (seed.billing?.payConfig === undefined) {
+      Object.defineProperty(B, 'payConfig', {
+        configurable: true,
+        enumerable: true,
+        get() {
+          const p = state.platformSettings.payment ?? {}
+          const providers = (Array.isArray(p.providers) ? p.providers : [])
+            .filter((c) => c && c.enabled !== false)
+            .sort((a, b) => (a.sort ?? 0) - (b.sort ?? 0))
+            .map((c) => ({ code: c.code, name: c.name ?? '', kind: c.kind }))
+          return { ready: providers.length > 0, simulate: p.simulate !== false, providers }
+        },
+      })
+    }
 
     // Every order that becomes paid, here or on the tenant's side, earns the
     // commission of the tenant's reseller.
