@@ -219,3 +219,69 @@ export async function readMyTrend(): Promise<TrendDay[]> {
     ?.trend
   return Array.isArray(trend) ? (trend as TrendDay[]) : []
 }
+
+// ---- the composer and live translation ----
+
+/** The answer to a send: the stored message, or the blocked-word warning. */
+export type SendAnswer = { message: Message; warning?: undefined } | { warning: string; message?: undefined }
+
+/** Sends a text reply or an internal note; `force` sends despite blocked words. */
+export async function sendText(id: number, content: string, isPrivate: boolean, force: boolean): Promise<SendAnswer> {
+  const data = (await apiClient.post(`/agent/conversations/${enc(id)}/messages`, { content, private: isPrivate, force }))
+    .data as (Message & { warning?: unknown }) | null
+  if (data && typeof data === 'object' && typeof data.warning === 'string' && data.warning !== '') return { warning: data.warning }
+  if (!data || typeof data !== 'object') throw new Error('empty message answer')
+  return { message: data }
+}
+
+/** What the server kept of an uploaded file. */
+export interface UploadedFile {
+  id: number
+  mime: string
+  orig_name: string
+}
+
+/** Uploads one file (multipart, field `file`). */
+export async function uploadFile(file: Blob, name?: string): Promise<UploadedFile> {
+  const form = new FormData()
+  if (name === undefined) form.append('file', file)
+  else form.append('file', file, name)
+  const data = ((await apiClient.post('/agent/upload', form)).data ?? {}) as Partial<UploadedFile>
+  return {
+    id: Number(data.id),
+    mime: typeof data.mime === 'string' ? data.mime : '',
+    orig_name: typeof data.orig_name === 'string' ? data.orig_name : '',
+  }
+}
+
+/** Posts an uploaded file into a conversation: 1 an image, 2 any other file. */
+export async function sendFile(id: number, file: UploadedFile): Promise<void> {
+  const contentType = file.mime.startsWith('image/') ? 1 : 2
+  await apiClient.post(`/agent/conversations/${enc(id)}/messages`, {
+    content: file.orig_name || '',
+    content_type: contentType,
+    file_id: file.id,
+  })
+}
+
+/** The AI's suggested reply; "" when it has none. */
+export async function suggestReply(id: number): Promise<string> {
+  const s = ((await apiClient.post(`/agent/conversations/${enc(id)}/suggest`)).data as { suggestion?: unknown } | null)
+    ?.suggestion
+  return typeof s === 'string' ? s : ''
+}
+
+/** Translates one message again: its language and text ("" when the answer names none). */
+export async function retryTranslate(messageId: number | string): Promise<{ lang: string; text: string }> {
+  const data = ((await apiClient.post(`/agent/messages/${enc(messageId)}/retry-translate`)).data ?? {}) as {
+    lang?: unknown
+    text?: unknown
+  }
+  return { lang: typeof data.lang === 'string' ? data.lang : '', text: typeof data.text === 'string' ? data.text : '' }
+}
+
+/** Translates the whole conversation again; the number of messages translated. */
+export async function retranslateAll(id: number): Promise<number> {
+  const n = Number(((await apiClient.post(`/agent/conversations/${enc(id)}/retranslate`)).data as { translated?: unknown } | null)?.translated)
+  return Number.isFinite(n) ? n : 0
+}

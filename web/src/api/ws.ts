@@ -7,6 +7,12 @@
 // Callbacks are isolated from each other: one that throws (or rejects) does
 // not keep the others of that frame, or the rest of a batch, from running —
 // `lastMsgID` has already moved past those messages, so they would be lost.
+//
+// A message replayed from a "sync.batch" reaches the "msg.new" callbacks with
+// a second argument, `{replay: true, downSince}`: the time (this page's clock)
+// from which the link was down before this connection — so a callback can
+// tell what was written while the agent was away from what is only older
+// than the cursor (the cursor knows just the threads loaded over REST).
 import { wsBase } from '@/shell'
 import { LS, lsGet } from '@/storage'
 
@@ -16,7 +22,18 @@ export interface WsFrame<T = unknown> {
   d: T
 }
 
-export type WsCallback = (data: unknown) => unknown
+/** What the client tells "msg.new" callbacks about a message replayed from a "sync.batch". */
+export interface ReplayMeta {
+  replay: true
+  /**
+   * When the link went down before the connection that brought the batch
+   * (ms of this page's clock); for the first connection of the page, the
+   * moment it opened.
+   */
+  downSince: number
+}
+
+export type WsCallback = (data: unknown, meta?: ReplayMeta) => unknown
 
 export interface WsClient {
   /** Opens the connection when a token is stored and no socket with that token is open or opening. */
@@ -53,13 +70,15 @@ export function createWsClient(): WsClient {
   let closed = false
   let lastMsgID = 0
   let timer: ReturnType<typeof setTimeout> | null = null
+  /** when the link went down (an open socket closed, or disconnect); null while it is up or before it ever was */
+  let downAt: number | null = null
 
-  function call(type: string, data: unknown): void {
+  function call(type: string, data: unknown, meta?: ReplayMeta): void {
     const set = handlers.get(type)
     if (!set) return
     for (const cb of [...set]) {
       try {
-        const r = cb(data)
+        const r = meta ? cb(data, meta) : cb(data)
         if (r && typeof (r as Promise<unknown>).then === 'function') {
           ;(r as Promise<unknown>).then(undefined, () => {})
         }
@@ -73,7 +92,7 @@ export function createWsClient(): WsClient {
     if (id > lastMsgID) lastMsgID = id
   }
 
-  function onText(text: unknown): void {
+  function onText(text: unknown, downSince: number): void {
     let frame: WsFrame
     try {
       frame = JSON.parse(String(text)) as WsFrame
@@ -87,9 +106,10 @@ export function createWsClient(): WsClient {
     } else if (t === 'sync.batch') {
       const messages = (d as { messages?: unknown } | null)?.messages
       if (Array.isArray(messages)) {
+        const meta: ReplayMeta = { replay: true, downSince }
         for (const m of messages) {
           raise(msgId(m))
-          call('msg.new', m)
+          call('msg.new', m, meta)
         }
       }
     }
@@ -120,6 +140,7 @@ export function createWsClient(): WsClient {
         if (token === current && (state === WebSocket.OPEN || state === WebSocket.CONNECTING)) return
         const old = ws
         ws = null
+        if (state === WebSocket.OPEN) downAt = Date.now()
         detach(old)
         try {
           old.close()
@@ -138,15 +159,22 @@ export function createWsClient(): WsClient {
         return
       }
       ws = s
+      /** the gap this connection's catch-up covers starts here */
+      let downSince = 0
+      let opened = false
       s.onopen = () => {
+        opened = true
+        downSince = downAt ?? Date.now()
+        downAt = null
         retry = 0
         s.send(JSON.stringify({ t: 'auth', d: { token: current } }))
         if (lastMsgID > 0) s.send(JSON.stringify({ t: 'sync', d: { last_message_id: lastMsgID } }))
       }
-      s.onmessage = (e: MessageEvent) => onText(e.data)
+      s.onmessage = (e: MessageEvent) => onText(e.data, downSince)
       s.onclose = () => {
         if (ws !== s) return
         ws = null
+        if (opened) downAt = Date.now()
         if (closed) return
         const wait = backoffMs(retry)
         retry++
@@ -163,6 +191,7 @@ export function createWsClient(): WsClient {
       cancelTimer()
       const s = ws
       ws = null
+      if (s && s.readyState === WebSocket.OPEN) downAt = Date.now()
       if (s) {
         detach(s)
         try {

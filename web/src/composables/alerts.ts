@@ -9,8 +9,14 @@
 // availability belong to the signed-in user: they are read again whenever
 // another sign-in is found, so a first user who ended busy does not silence
 // the next one.
+//
+// After a reconnect the catch-up batch replays every message above the
+// socket's cursor, which also holds messages written long before (the
+// cursor only knows the threads loaded over REST). Only a replayed message
+// written while the link was down is alerted: one not seen live already and
+// not older than the moment the link went down.
 import { apiClient } from '@/api/http'
-import { wsClient } from '@/api/ws'
+import { wsClient, type ReplayMeta } from '@/api/ws'
 import { translate } from '@/i18n'
 import { router } from '@/router'
 import { isDesktop } from '@/shell'
@@ -26,6 +32,8 @@ export interface AlertPrefs {
 
 /** A pushed message, as far as the alerts read it. */
 export interface AlertMessage {
+  id?: number | string | null
+  created_at?: string | null
   conversation_id?: number | string | null
   sender_kind?: unknown
   private?: unknown
@@ -36,12 +44,16 @@ export interface AlertMessage {
 export const PENDING_MS = 15000
 /** Length of a notification's body in UTF-16 code units. */
 export const BODY_UNITS = 60
+/** How far the server's clock may run ahead of the page's when a replayed message's time is compared. */
+export const CLOCK_ALLOWANCE_MS = 5000
 
 const DEFAULT_PREFS: AlertPrefs = { soundOn: true, desktopNotify: false }
 
 const prefs: AlertPrefs = { ...DEFAULT_PREFS }
 let availability = 0
 let pending = { id: 0 as number | string, at: 0 }
+/** the highest message id pushed live (not replayed) in this page */
+let liveHigh = 0
 let started = false
 /** The token and user the preferences and availability were read for. */
 let readToken: string | null = null
@@ -158,10 +170,30 @@ function notify(m: AlertMessage): void {
   }
 }
 
-function alertMessage(d: unknown): void {
+/**
+ * A message replayed after a reconnect was written while the link was down:
+ * it was not pushed live before (its id is above every live one) and its
+ * time is not before the link went down. A message without a readable time
+ * counts as written then.
+ */
+export function writtenWhileDown(m: AlertMessage, meta: ReplayMeta, highestLiveId: number): boolean {
+  const id = Number(m.id)
+  if (Number.isFinite(id) && id <= highestLiveId) return false
+  const t = typeof m.created_at === 'string' && m.created_at !== '' ? Date.parse(m.created_at) : NaN
+  if (Number.isNaN(t)) return true
+  return t >= meta.downSince - CLOCK_ALLOWANCE_MS
+}
+
+function alertMessage(d: unknown, meta?: ReplayMeta): void {
   if (!d || typeof d !== 'object') return
-  syncUser()
   const m = d as AlertMessage
+  if (meta?.replay) {
+    if (!writtenWhileDown(m, meta, liveHigh)) return
+  } else {
+    const id = Number(m.id)
+    if (Number.isFinite(id) && id > liveHigh) liveHigh = id
+  }
+  syncUser()
   const { tone, notify: show } = decideAlert(m, { ...prefs, availability, inFront: inFront() })
   if (tone) beep()
   if (show) notify(m)

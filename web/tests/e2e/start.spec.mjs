@@ -190,7 +190,9 @@ describe('browser routes', () => {
   it('an area sub-path that no screen matches shows the placeholder in the area', async () => {
     const { context, page } = await open({ locale: 'en-US', hash: '#/platform/nothing-here' })
     try {
-      await page.locator('.area-pending .placeholder-view').waitFor()
+      // inside the platform console's frame, under its default title
+      await page.locator('.shell .content .placeholder-view').waitFor()
+      assert.equal(await page.locator('.topbar .title').innerText(), 'Admin console')
       assert.equal(
         await page.locator('.el-empty__description').innerText(),
         'This page is implemented in a later task, following the design doc',

@@ -74,6 +74,8 @@ console.log(staticDir ? `Console in a browser: ${server.url}/  (from ${staticDir
 console.log(`Desktop client: enter ${server.url} on the set-up page.`)
 console.log(`Demo accounts (password "${DEMO_PASSWORD}"; SMS code ${DEMO_SMS_CODE}):`)
 for (const u of USERS) console.log(`  ${u.email.padEnd(18)} ${u.username.padEnd(6)} ${u.phone.padEnd(12)} tenant ${u.tenant_id}  ${roleName(u)}`)
+console.log(`Platform operators (browser, /#/platform/login): root (two-step code ${DEMO_TOTP_CODE}), newop (first sign-in: enrolment, new password)`)
+console.log('Resellers (browser, /#/portal/login): reseller, newreseller (must change password); referral link /#/register?ref=REXDEMO1')
 
 let stopping = false
 const stop = async () => {

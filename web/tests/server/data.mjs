@@ -207,6 +207,8 @@ const TEXTS = {
   blockNotVisitor: ['只能屏蔽访客的消息', "Only visitors' messages can be hidden."],
   alreadyBlocked: ['该消息已屏蔽', 'This message is already hidden.'],
   blockedWords: ['消息包含敏感词：{words}', 'The message contains blocked words: {words}'],
+  noFile: ['请选择要上传的文件', 'Choose a file to upload.'],
+  notTranslatable: ['该消息无需翻译', 'This message is not translated.'],
 }
 
 /** Adds an area's texts ({key: [Chinese, English]}); a key already known keeps its text. */

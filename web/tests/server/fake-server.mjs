@@ -24,6 +24,7 @@ for (const area of AREAS) addTexts(area.texts)
 const MINUTE = 60_000
 const LOG_LIMIT = 10_000 // oldest request-log and frame-log entries are dropped beyond this
 const BODY_LIMIT = 1 << 20
+const UPLOAD_LIMIT = 20 << 20 // a multipart upload to /api/agent/upload
 const MSG_PAGE = 100 // messages per page, newest first
 const ALL_PAGE = 50 // default page size of the "all" conversation list
 const REVOKE_WINDOW_MS = 120_000
@@ -98,14 +99,15 @@ function loadData(state, seed) {
     recovery_codes: u.totp ? new Set([DEMO_RECOVERY_CODE]) : new Set(),
     availability: seed?.availability?.[u.id] ?? 0,
     ui_lang: '',
-    work_lang: 'zh-CN',
+    work_lang: seed?.workLang?.[u.id] ?? 'zh-CN',
+    translate_on: seed?.translateOn?.[u.id] ?? false,
     token_epoch: 0,
     today_todos: seed?.todayTodos?.[u.id] ?? (u.id === 2 ? 2 : 0),
     stats: { handled: 12, resolved: 9, csat_good: 2, csat_total: 3, ...(seed?.stats?.[u.id] ?? {}) },
   }))
   state.files = (seed?.files ?? DEFAULT_FILES).map((f) => ({ tenant_id: 1, ...f, body: Buffer.from(f.body ?? '') }))
   state.blockedWords = seed?.blockedWords ?? ['blockedword']
-  state.idleLockMin = seed?.idleLockMin ?? 0
+  state.suggestion = seed?.suggestion ?? 'Thanks for waiting — let me look into this for you right away.'
   state.notifications = (
     seed?.notifications ?? [
       { id: 1, user_id: 2, title: 'Ann Lee was transferred to you', conversation_id: 1, age_s: 300 },
@@ -163,6 +165,36 @@ export function nextId(state, kind, start = 1) {
   return n
 }
 
+/**
+ * The part named `field` of a multipart/form-data body that carries a file:
+ * {filename, mime, body}; null when there is none.
+ */
+export function multipartFile(contentType, buf, field) {
+  const boundary = /boundary=(?:"([^"]+)"|([^;\s]+))/i.exec(contentType ?? '')
+  if (!boundary || !buf) return null
+  const delim = Buffer.from('--' + (boundary[1] ?? boundary[2]))
+  let at = buf.indexOf(delim)
+  while (at >= 0) {
+    const start = at + delim.length
+    if (buf.slice(start, start + 2).toString() === '--') return null
+    const headEnd = buf.indexOf('\r\n\r\n', start)
+    if (headEnd < 0) return null
+    const next = buf.indexOf(delim, headEnd + 4)
+    if (next < 0) return null
+    const head = buf.slice(start, headEnd).toString('utf8')
+    const body = buf.slice(headEnd + 4, next - 2) // the CRLF before the delimiter is not part of the body
+    const disp = /content-disposition:([^\r\n]*)/i.exec(head)?.[1] ?? ''
+    const name = /\bname="([^"]*)"/i.exec(disp)?.[1]
+    const filename = /\bfilename="([^"]*)"/i.exec(disp)?.[1]
+    if (name === field && filename !== undefined) {
+      const mime = /content-type:\s*([^\r\n]*)/i.exec(head)?.[1]?.trim() || 'application/octet-stream'
+      return { filename, mime, body: Buffer.from(body) }
+    }
+    at = next
+  }
+  return null
+}
+
 export async function startFakeServer({
   port = 0,
   seed,
@@ -205,14 +237,21 @@ export async function startFakeServer({
     })
   }
 
+  // The accounts of each token realm, by their member of `state`: agents and
+  // tenant administrators (core), platform operators and resellers (their areas).
+  const REALM_ACCOUNTS = { app: 'users', platform: 'platformAdmins', portal: 'resellers' }
+  const accountOf = (realm, id) => (state[REALM_ACCOUNTS[realm]] ?? []).find((u) => u.id === id)
+
+  // A token is good while unexpired and unrevoked, its account exists and has
+  // not changed its password since, and (platform, portal) is not disabled.
   function verify(token, realm) {
     const claims = readToken(secret, token)
     if (!claims || claims.realm !== realm) return null
     if (typeof claims.exp !== 'number' || claims.exp * 1000 <= clock.now()) return null
     if (state.revoked.has(claims.jti)) return null
-    if (realm !== 'app') return { claims, user: null }
-    const user = state.users.find((u) => u.id === claims.uid)
-    if (!user || user.token_epoch !== claims.ep) return null
+    const user = accountOf(realm, claims.uid)
+    if (!user || (user.token_epoch ?? 0) !== claims.ep) return null
+    if (realm !== 'app' && user.status) return null
     return { claims, user }
   }
 
@@ -411,7 +450,16 @@ export async function startFakeServer({
   route('GET', '/files/:id', (ctx) => {
     const file = state.files.find((f) => String(f.id) === ctx.params.id)
     if (!file || ctx.query.sig !== fileSig(file.id)) fail(404, 'notFound')
-    ctx.res.writeHead(200, { 'Content-Type': file.mime, 'Content-Length': file.body.length, 'Cache-Control': 'no-store' })
+    // Uploads are served as what they claim only when that is an image or
+    // plain text; anything else is a download (never a page of this origin).
+    const inline = /^(image\/(png|jpeg|gif|webp)|text\/plain)\b/i.test(file.mime)
+    ctx.res.writeHead(200, {
+      'Content-Type': inline ? file.mime : 'application/octet-stream',
+      'Content-Length': file.body.length,
+      'Cache-Control': 'no-store',
+      'X-Content-Type-Options': 'nosniff',
+      ...(inline ? {} : { 'Content-Disposition': 'attachment' }),
+    })
     ctx.res.end(file.body)
   }, { public: true })
 
@@ -525,7 +573,7 @@ export async function startFakeServer({
       work_lang: u.work_lang,
       ui_lang: u.ui_lang,
       is_leader: u.role === 1,
-      translate_on: false,
+      translate_on: u.translate_on,
     }
   })
 
@@ -703,6 +751,51 @@ export async function startFakeServer({
     })
   })
 
+  // One uploaded file (multipart, field "file"); the message that shows it is posted separately.
+  route('POST', '/api/agent/upload', (ctx) => {
+    const part = multipartFile(ctx.req.headers['content-type'], ctx.bytes, 'file')
+    if (!part) fail(400, 'noFile')
+    const id = nextId(state, 'files', state.files.reduce((m, f) => Math.max(m, f.id), 0) + 1)
+    const name = part.filename.replace(/[\u0000-\u001f\u007f/\\]/g, '_').slice(0, 200)
+    state.files.push({ id, tenant_id: ctx.user.tenant_id, name, mime: part.mime, body: part.body })
+    return { id, mime: part.mime, orig_name: name }
+  })
+
+  // The AI's suggested reply for a conversation.
+  route('POST', '/api/agent/conversations/:id/suggest', (ctx) => {
+    conversationOf(ctx, ctx.params.id)
+    return { suggestion: state.suggestion }
+  })
+
+  // Translations of the fake: the text with its language in brackets in front.
+  const fakeTranslation = (m, lang) => `[${lang}] ${m.content}`
+  const translatable = (m) => !m.private && !m.revoked_at && !m.blocked_at && (m.content_type === 0 || m.content_type === 3)
+
+  // Translates one message again into the caller's work language (visitors'
+  // messages) or the visitor's language (agents' replies).
+  route('POST', '/api/agent/messages/:id/retry-translate', (ctx) => {
+    const msg = messageOf(ctx, ctx.params.id)
+    if (!translatable(msg)) fail(400, 'notTranslatable')
+    const conv = state.conversations.find((c) => c.id === msg.conversation_id)
+    const lang = msg.sender_kind === 1 ? conv?.visitor_lang || 'en' : ctx.user.work_lang
+    const text = fakeTranslation(msg, lang)
+    msg.translations = { ...(msg.translations ?? {}), [lang]: text }
+    return { lang, text }
+  })
+
+  // Translates every visitor and AI message of a conversation into the caller's work language again.
+  route('POST', '/api/agent/conversations/:id/retranslate', (ctx) => {
+    const conv = conversationOf(ctx, ctx.params.id)
+    const lang = ctx.user.work_lang
+    let translated = 0
+    for (const m of state.messages) {
+      if (m.conversation_id !== conv.id || (m.sender_kind !== 0 && m.sender_kind !== 2) || !translatable(m)) continue
+      m.translations = { ...(m.translations ?? {}), [lang]: fakeTranslation(m, lang) }
+      translated++
+    }
+    return { translated }
+  })
+
   route('POST', '/api/agent/messages/:id/revoke', (ctx) => {
     const msg = messageOf(ctx, ctx.params.id)
     if (msg.sender_kind !== 1) fail(403, 'revokeNotAgent')
@@ -749,8 +842,8 @@ export async function startFakeServer({
     return { trend }
   })
 
-  // Tenant administration ("/admin" paths need role 1, checked for all of them).
-  route('GET', '/api/admin/settings', () => ({ limit_settings: { idle_lock_min: state.idleLockMin } }))
+  // Tenant administration ("/admin" paths need role 1, checked for all of them)
+  // lives in the areas (tenant settings, agents, team …).
 
   // Every area adds its routes after the core ones (see areas/README.md).
   const areaApi = {
@@ -786,14 +879,14 @@ export async function startFakeServer({
     res.end(data)
   }
 
-  function readBody(req) {
+  function readBody(req, limit = BODY_LIMIT) {
     return new Promise((resolveBody) => {
       const chunks = []
       let size = 0
       let tooLarge = false
       req.on('data', (c) => {
         size += c.length
-        if (size > BODY_LIMIT) tooLarge = true
+        if (size > limit) tooLarge = true
         else chunks.push(c)
       })
       req.on('end', () => {
@@ -849,8 +942,12 @@ export async function startFakeServer({
     }
     const path = url.pathname
     const lang = String(req.headers['x-ui-lang'] ?? '')
-    const { raw, bytes, tooLarge } = await readBody(req)
-    const json = /json/i.test(req.headers['content-type'] ?? '') || raw.trimStart().startsWith('{') ? parseJson(raw) : { value: null, bad: false }
+    const multipart = /^multipart\/form-data/i.test(req.headers['content-type'] ?? '')
+    const { raw, bytes, tooLarge } = await readBody(req, multipart && path === '/api/agent/upload' ? UPLOAD_LIMIT : BODY_LIMIT)
+    const json =
+      !multipart && (/json/i.test(req.headers['content-type'] ?? '') || raw.trimStart().startsWith('{'))
+        ? parseJson(raw)
+        : { value: null, bad: false }
     const entry = {
       seq: ++seq,
       at: iso(clock.now()),
@@ -906,6 +1003,25 @@ export async function startFakeServer({
     }
   }
 
+  // The server's translation of a message has arrived: stored, and "msg.translated" to the tenant.
+  function translateMessage({ message_id, lang, text: translated } = {}) {
+    const msg = state.messages.find((m) => m.id === Number(message_id))
+    if (!msg || typeof lang !== 'string' || !lang || typeof translated !== 'string') return null
+    msg.translations = { ...(msg.translations ?? {}), [lang]: translated }
+    broadcast(tenantOfMessage(msg), { t: 'msg.translated', d: { message_id: msg.id, lang, text: translated } })
+    return msg
+  }
+
+  // Every agent socket is cut (as a network drop would); the clients reconnect by themselves.
+  function dropSockets() {
+    let n = 0
+    for (const c of clients) {
+      c.ws.terminate()
+      n++
+    }
+    return n
+  }
+
   // ---- control interface (test equipment; see the note at the top) ----
 
   function sockets() {
@@ -921,7 +1037,7 @@ export async function startFakeServer({
   }
 
   function mintToken({ userId, realm = 'app', ttlSec = tokenTtlSec } = {}) {
-    const user = state.users.find((u) => u.id === Number(userId)) ?? { id: Number(userId) || 0 }
+    const user = accountOf(realm, Number(userId)) ?? { id: Number(userId) || 0 }
     return issueToken(user, { realm, ttlSec })
   }
 
@@ -986,6 +1102,12 @@ export async function startFakeServer({
         const conv = upsertConversation(b)
         return conv ? answer(res, 200, conv) : answer(res, 400, { message: 'id must be a positive integer' })
       }
+      case 'POST /translate': {
+        const msg = translateMessage(b)
+        return msg ? answer(res, 200, msg) : answer(res, 404, { message: 'no such message, or no lang and text' })
+      }
+      case 'POST /drop-sockets':
+        return answer(res, 200, { dropped: dropSockets() })
       case 'POST /visitor-read':
         return answer(res, 200, { updated: visitorRead(b.conversation_id) })
       case 'POST /token':
@@ -1069,6 +1191,8 @@ export async function startFakeServer({
     visitorMessage,
     visitorRead,
     upsertConversation,
+    translateMessage,
+    dropSockets,
     async close() {
       clearInterval(pinger)
       for (const c of clients) c.ws.terminate()

@@ -184,7 +184,9 @@ describe('tokens', () => {
     ]
     for (const [path, token, status] of cases) assert.equal((await api('GET', path, { token })).status, status, path)
     const admin = (await login('admin')).token
-    assert.deepEqual((await api('GET', '/api/admin/settings', { token: admin })).body, { limit_settings: { idle_lock_min: 0 } })
+    const settings = await api('GET', '/api/admin/settings', { token: admin })
+    assert.equal(settings.status, 200)
+    assert.equal(settings.body.limit_settings.idle_lock_min, 0)
   })
 
   it('sends a must-change user to the password change with 403 until it is done', async () => {
@@ -478,5 +480,87 @@ describe('test controls', () => {
     } finally {
       await site.close()
     }
+  })
+})
+
+describe('composer and translation', () => {
+  it('takes a multipart upload, posts it as a file message and serves it only as an image, text or a download', async () => {
+    const { token } = await login('agent')
+    const up = async (name, type, content) => {
+      const form = new FormData()
+      form.append('file', new Blob([content], { type }), name)
+      const res = await fetch(server.url + '/api/agent/upload', { method: 'POST', headers: { Authorization: `Bearer ${token}` }, body: form })
+      return { status: res.status, body: await res.json() }
+    }
+    const png = await up('a.png', 'image/png', new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0, 1, 2, 255]))
+    assert.equal(png.status, 200)
+    assert.deepEqual(Object.keys(png.body).sort(), ['id', 'mime', 'orig_name'])
+    assert.equal(png.body.mime, 'image/png')
+    assert.deepEqual([...server.state.files.find((f) => f.id === png.body.id).body], [0x89, 0x50, 0x4e, 0x47, 0, 1, 2, 255])
+    const sent = await api('POST', '/api/agent/conversations/1/messages', { token, body: { content: 'a.png', content_type: 1, file_id: png.body.id } })
+    assert.equal(sent.status, 200)
+    assert.deepEqual(sent.body.attrs, { file_id: png.body.id })
+    const html = await up('x.html', 'text/html', '<script>alert(1)</script>')
+    const { url } = (await api('GET', `/api/agent/files/${html.body.id}/url`, { token })).body
+    const served = await fetch(server.url + url)
+    assert.equal(served.headers.get('content-type'), 'application/octet-stream')
+    assert.equal(served.headers.get('content-disposition'), 'attachment')
+    const none = await fetch(server.url + '/api/agent/upload', { method: 'POST', headers: { Authorization: `Bearer ${token}` }, body: new FormData() })
+    assert.equal(none.status, 400)
+  })
+
+  it('suggests, retranslates, and delivers translations and reconnects on the test controls', async () => {
+    server.reset({ conversations: [{ id: 1, status: 2, assignee_id: 2, visitor_lang: 'de' }], messages: [{ conversation_id: 1, content: 'Hallo' }, { conversation_id: 1, sender_kind: 1, sender_id: 2, content: 'Hi' }], translateOn: { 2: true }, workLang: { 2: 'en' } })
+    const { token } = await login('agent')
+    assert.deepEqual((await api('GET', '/api/auth/me', { token })).body.translate_on, true)
+    assert.equal((await api('POST', '/api/agent/conversations/1/suggest', { token })).body.suggestion.length > 0, true)
+    assert.deepEqual((await api('POST', '/api/agent/conversations/1/retranslate', { token })).body, { translated: 1 })
+    assert.deepEqual(server.state.messages[0].translations, { en: '[en] Hallo' })
+    assert.deepEqual((await api('POST', '/api/agent/messages/2/retry-translate', { token })).body, { lang: 'de', text: '[de] Hi' })
+    const s = agentSocket(token)
+    await s.ready
+    server.translateMessage({ message_id: 1, lang: 'en', text: 'Hello' })
+    assert.deepEqual((await s.next('msg.translated')).d, { message_id: 1, lang: 'en', text: 'Hello' })
+    assert.equal(server.dropSockets(), 1)
+    assert.equal(await s.closed, 1006)
+  })
+})
+
+describe('canned replies and the knowledge base', () => {
+  it('keeps personal replies to their agent and shared ones to their tenant; kw searches both', async () => {
+    const agent = (await login('agent')).token
+    const admin = (await login('admin')).token
+    const other = (await login('other')).token
+    const ids = (r) => r.body.items.map((x) => x.id)
+    assert.deepEqual(ids(await api('GET', '/api/agent/canned', { token: agent })), [1, 2, 4, 5])
+    assert.deepEqual(ids(await api('GET', '/api/agent/canned/mine', { token: agent })), [1, 2])
+    assert.deepEqual(ids(await api('GET', '/api/agent/canned?kw=' + encodeURIComponent('退款'), { token: agent })), [5])
+    assert.equal((await api('PUT', '/api/agent/canned/3', { token: agent, body: { title: 't', content: 'c' } })).status, 404)
+    assert.equal((await api('DELETE', '/api/agent/canned/1', { token: other })).status, 404)
+    assert.equal((await api('POST', '/api/agent/canned', { token: agent, body: { title: ' ', content: 'c' } })).status, 400)
+    assert.equal((await api('POST', '/api/admin/public-canned', { token: agent, body: { title: 't', content: 'c' } })).status, 403)
+    const made = await api('POST', '/api/admin/public-canned', { token: admin, body: { title: 'Shared', content: 'For all' } })
+    assert.equal(made.body.owner_id, 0)
+    assert.ok(ids(await api('GET', '/api/agent/canned', { token: agent })).includes(made.body.id))
+  })
+
+  it('pages entries by 20 with the category filter; deleting a category leaves its entries uncategorized', async () => {
+    server.reset({
+      kbCategories: [{ id: 1, name: 'A' }],
+      kbEntries: Array.from({ length: 45 }, (_, i) => ({ id: i + 1, title: `E${i + 1}`, content: 'text', category_id: i < 5 ? 1 : null })),
+    })
+    const { token } = await login('admin')
+    const p2 = await api('GET', '/api/agent/kb/entries?category=0&kw=&page=2', { token })
+    assert.equal(p2.body.total, 45)
+    assert.equal(p2.body.items.length, 20)
+    assert.equal((await api('GET', '/api/agent/kb/entries?category=1&page=1', { token })).body.total, 5)
+    assert.equal((await api('GET', '/api/agent/kb/entries?category=-1&page=1', { token })).body.total, 40)
+    assert.deepEqual((await api('GET', '/api/agent/kb/categories', { token })).body.items, [{ id: 1, name: 'A', entry_count: 5 }])
+    assert.equal((await api('DELETE', '/api/agent/kb/categories/1', { token })).status, 200)
+    assert.equal((await api('GET', '/api/agent/kb/entries?category=-1&page=1', { token })).body.total, 45)
+    const put = await api('PUT', '/api/agent/kb/entries/3', { token, body: { category_id: null, title: 'x', content: 'y', enabled: false } })
+    assert.deepEqual(put.body, { id: 3, category_id: null, title: 'x', content: 'y', enabled: false, vectorized: false })
+    const other = (await login('other')).token
+    assert.equal((await api('GET', '/api/agent/kb/entries?page=1', { token: other })).body.total, 0)
   })
 })

@@ -198,6 +198,52 @@ describe('alert decision', () => {
   })
 })
 
+describe('catch-up after a reconnect', () => {
+  const at = (offsetMs: number) => new Date(Date.now() + offsetMs).toISOString()
+
+  it('only a replayed message written while the link was down is alerted (one new message: one tone)', async () => {
+    const w = await setup({})
+    const { wsClient } = await import('@/api/ws')
+    w.frame('msg.new', visitorMsg({ id: 50, created_at: at(0) }))
+    await settle()
+    expect(gains.length).toBe(1)
+    FakeWebSocket.last.drop()
+    await new Promise((r) => setTimeout(r, 5))
+    wsClient.connect()
+    FakeWebSocket.last.open()
+    w.frame('sync.batch', {
+      messages: [
+        visitorMsg({ id: 10, created_at: at(-3_600_000) }), // long before this sign-in
+        visitorMsg({ id: 50, created_at: at(-1_000) }), // already alerted live
+        visitorMsg({ id: 51, created_at: at(-60_000) }), // older than the drop
+        visitorMsg({ id: 52, created_at: at(0) }), // written while the link was down
+        visitorMsg({ id: 53, created_at: at(0), private: true }), // a note: never alerted
+      ],
+    })
+    await settle()
+    expect(gains.length).toBe(2)
+    expect(FakeNotification.shown.map((n) => n.options.body)).toEqual(['Hello there', 'Hello there'])
+  })
+
+  it('a batch on the first connection of the page replays nothing older than that connection', async () => {
+    const w = await setup({})
+    w.frame('sync.batch', { messages: [visitorMsg({ id: 1, created_at: at(-600_000) }), visitorMsg({ id: 2, created_at: at(-60_000) })] })
+    await settle()
+    expect(gains.length).toBe(0)
+  })
+
+  // the replayed message's time relative to the drop → alerted
+  it.each([
+    [-6_000, false],
+    [-4_000, true],
+    [0, true],
+  ])('a message %i ms from the drop (the server clock may run 5 s ahead): alerted %s', (offset, alerted) => {
+    const meta = { replay: true as const, downSince: 1_000_000 }
+    const m = { id: 9, created_at: new Date(1_000_000 + offset).toISOString() }
+    return import('@/composables/alerts').then((a) => expect(a.writtenWhileDown(m, meta, 0)).toBe(alerted))
+  })
+})
+
 describe('availability and sign-ins', () => {
   it("the agent's own presence frames switch busy on and off; other users' frames do not", async () => {
     const w = await setup({})

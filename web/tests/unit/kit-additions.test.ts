@@ -1,5 +1,5 @@
 // Page kit additions: an amount in currency units as cents (× 100 rounded, in
-// decimal arithmetic), the "n / N" pager, and a list that keeps its rows when
+// decimal arithmetic), the pager whose arrows stay dimmed at the ends, and a list that keeps its rows when
 // a load fails.
 import { describe, expect, it } from 'vitest'
 import { mount } from '@vue/test-utils'
@@ -46,7 +46,7 @@ describe('unitsToCents: the amount × 100, rounded to the nearest cent', () => {
   ])('%j → %j', (text, cents) => expect(unitsToCents(text)).toBe(cents))
 })
 
-describe('PagerBar "count" mode', () => {
+describe('PagerBar arrows with keepArrows and withCount', () => {
   const g = { global: { mocks: { $t: translate } } }
   it.each([
     [1, 41, '1 / 3', true, false],
@@ -54,7 +54,7 @@ describe('PagerBar "count" mode', () => {
     [3, 41, '3 / 3', false, true],
     [1, 0, '1 / 1', true, true],
   ])('page %i of %i rows shows %j; prev dimmed %s, next dimmed %s', async (page, total, text, prevOff, nextOff) => {
-    const w = mount(PagerBar, { props: { page, total, size: 20, mode: 'count' as const, showTotal: false }, ...g })
+    const w = mount(PagerBar, { props: { page, total, size: 20, withCount: true, keepArrows: true, showTotal: false }, ...g })
     expect(w.find('.pg-num').text()).toBe(text)
     expect((w.find('.pg-prev').element as HTMLButtonElement).disabled).toBe(prevOff)
     expect((w.find('.pg-next').element as HTMLButtonElement).disabled).toBe(nextOff)

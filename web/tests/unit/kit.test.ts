@@ -261,6 +261,16 @@ describe('PagerBar and ModalBox', async () => {
     w.unmount()
   })
 
+  it.each([
+    [1, 21, true, '1 / 2'],
+    [2, 40, false, '2'],
+    [2, 40, true, '2 / 2'],
+  ])('arrows on page %i of %i rows, withCount %s: %s', (page, total, withCount, text) => {
+    const w = mount(PagerBar, { props: { page, total, size: 20, withCount }, ...g })
+    expect(w.find('.pg-num').text()).toBe(text)
+    w.unmount()
+  })
+
   it('links: one per page, at least one, the current marked; a click asks for its page', async () => {
     const w = mount(PagerBar, { props: { page: 2, total: 41, size: 20, mode: 'links' as const }, ...g })
     expect(w.findAll('.pg-link').map((b) => b.text())).toEqual(['1', '2', '3'])

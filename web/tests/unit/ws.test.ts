@@ -227,3 +227,48 @@ describe('frames', () => {
     expect(FakeWebSocket.last.sent).toEqual([{ t: 'auth', d: { token: 'T1' } }])
   })
 })
+
+describe('replayed messages', () => {
+  it('carry when the link went down before their connection: its open on the first one, then each drop', () => {
+    vi.setSystemTime(1_000_000)
+    localStorage.setItem('token', 'T1')
+    const seen: unknown[] = []
+    ws.on('msg.new', (d, meta) => seen.push([(d as { id: number }).id, meta ?? 'live']))
+    ws.connect()
+    vi.setSystemTime(1_000_500)
+    FakeWebSocket.last.open()
+    FakeWebSocket.last.frame('sync.batch', { messages: [{ id: 1 }] })
+    FakeWebSocket.last.frame('msg.new', { id: 2 })
+    vi.setSystemTime(2_000_000)
+    FakeWebSocket.last.drop()
+    // two failed attempts do not move the moment the link went down
+    vi.advanceTimersByTime(1000)
+    FakeWebSocket.last.drop()
+    vi.advanceTimersByTime(2000)
+    FakeWebSocket.last.open()
+    FakeWebSocket.last.frame('sync.batch', { messages: [{ id: 3 }, { id: 4 }] })
+    expect(seen).toEqual([
+      [1, { replay: true, downSince: 1_000_500 }],
+      [2, 'live'],
+      [3, { replay: true, downSince: 2_000_000 }],
+      [4, { replay: true, downSince: 2_000_000 }],
+    ])
+  })
+
+  it('after a sign-out and a new sign-in the gap starts at the sign-out', () => {
+    vi.setSystemTime(5_000)
+    localStorage.setItem('token', 'T1')
+    const metas: unknown[] = []
+    ws.on('msg.new', (_d, meta) => metas.push(meta))
+    ws.connect()
+    FakeWebSocket.last.open()
+    vi.setSystemTime(9_000)
+    ws.disconnect()
+    vi.setSystemTime(20_000)
+    localStorage.setItem('token', 'T2')
+    ws.connect()
+    FakeWebSocket.last.open()
+    FakeWebSocket.last.frame('sync.batch', { messages: [{ id: 7 }] })
+    expect(metas).toEqual([{ replay: true, downSince: 9_000 }])
+  })
+})

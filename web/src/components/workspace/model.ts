@@ -173,3 +173,10 @@ export function closeTopLayer(layers: readonly Layer[]): boolean {
   top.owner[top.flag] = false
   return true
 }
+
+/** Preview mode: a queued conversation nobody holds (read, not answered, until claimed). */
+export function isPreview(conv: { status?: number; assignee_id?: unknown } | null | undefined): boolean {
+  if (!conv || conv.status !== 1) return false
+  const a = conv.assignee_id
+  return a === undefined || a === null || a === '' || a === 0 || a === '0'
+}

@@ -20,6 +20,7 @@ import { LS, SS, lsGet, lsSet, ssGet, ssRemove } from '@/storage'
 import { confirmDialog, dialog, toast } from '@/ui/host'
 import { coalesced } from '@/composables/coalesce'
 import { MSG_PAGE, TYPING_MS, closeTopLayer, fileIdOf, idKey, isServerId, safeAddress, withFlags, type Layer } from './model'
+import { createTranslator } from './translation'
 
 export type Tab = 'my' | 'queue' | 'all'
 
@@ -94,6 +95,8 @@ export interface WorkspaceState {
   tab: Tab
   /** the current tab's rows in the server's order (replaced whole by each load) */
   rows: readonly Conversation[]
+  /** the tab the rows were loaded for: while another tab's list loads, its rows are not shown */
+  rowsTab: Tab | null
   counts: { mine: number; queue: number }
   filters: ListFilters
   open: Conversation | null
@@ -139,6 +142,7 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
   const state = reactive<WorkspaceState>({
     tab: 'my',
     rows: markRaw([]),
+    rowsTab: null,
     counts: { mine: 0, queue: 0 },
     filters: { status: -1, assignee: '', channel: 0, keyword: '', page: 1 },
     open: null,
@@ -202,11 +206,13 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
             : await api.listAll({ status: f.status, page: f.page, assignee: f.assignee, channel: f.channel })
       if (seq !== listSeq) return
       state.rows = markRaw(rows)
+      state.rowsTab = tab
       if (tab === 'my') state.counts.mine = rows.length
       else if (tab === 'queue') state.counts.queue = rows.length
     } catch {
       if (seq !== listSeq || keepOnFailure) return
       state.rows = markRaw([])
+      state.rowsTab = tab
     }
   }
 
@@ -403,6 +409,10 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     loadedIds.delete(key)
   }
 
+  // ---- live translation ----
+
+  const translator = createTranslator({ state, reloadThread: () => loadThread(), guard })
+
   // ---- file addresses ----
 
   const fileUrls = reactive(new Map<number, string>())
@@ -551,7 +561,12 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
   function onMsgNew(d: unknown): void {
     if (isOpenConv(d)) {
       const conv = state.open!
-      if (appendMessage(d as Message)) live.send('seen', { conversation_id: conv.id })
+      const m = d as Message
+      const flags = translator.liveFlags(m)
+      if (appendMessage(m, flags)) {
+        if (flags?._trWait) translator.startWait(m.id)
+        live.send('seen', { conversation_id: conv.id })
+      }
       state.thread.typing = false
     }
     reloadListLater()
@@ -629,6 +644,9 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
       live.on('msg.status', onMsgStatus),
       live.on('conv.update', onListFrame),
       live.on('queue.pos', () => refreshCountersLater()),
+      live.on('msg.translated', translator.onTranslated),
+      live.on('msg.translate_failed', translator.onFailed),
+      live.on('translate.paused', translator.onPaused),
     )
     clockTimer = setInterval(() => (state.clock = Date.now()), 1000)
     const quote = ssGet(SS.kbQuote)
@@ -646,6 +664,7 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     clearInterval(clockTimer)
     for (const t of typingTimers) clearTimeout(t)
     typingTimers.clear()
+    translator.dispose()
     window.removeEventListener('keydown', onKeydown)
     // Answers still on their way find nothing open.
     openSeq++
@@ -678,5 +697,6 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     hide,
     panelLoaders,
     onKeydown,
+    translator,
   }
 }

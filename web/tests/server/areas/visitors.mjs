@@ -159,12 +159,21 @@ export default {
       const reason = body(ctx).reason
       v.blocked = true
       v.blocked_reason = typeof reason === 'string' ? reason.trim().slice(0, 200) : ''
+      v.blocked_by_name = ctx.user.name
+      v.blocked_at = api.iso(api.clock.now())
       return {}
     })
+    // Also clears an entry of the tenant administration's blocklist (areas/team.mjs).
     route('POST', '/api/agent/visitors/:id/unblock', (ctx) => {
-      const v = visitorOf(ctx, ctx.params.id)
-      v.blocked = false
-      v.blocked_reason = ''
+      const id = Number(ctx.params.id)
+      const kept = (state.blocklist ?? []).find((r) => r.id === id && r.tenant_id === tenantOf(ctx))
+      if (kept) state.blocklist.splice(state.blocklist.indexOf(kept), 1)
+      const v = /^\d+$/.test(ctx.params.id) ? state.visitors.find((x) => x.id === id && x.tenant_id === tenantOf(ctx)) : undefined
+      if (!v && !kept) fail(404, 'notFound')
+      if (v) {
+        v.blocked = false
+        v.blocked_reason = ''
+      }
       return {}
     })
     route('POST', '/api/agent/visitors/:id/reveal', (ctx) => {

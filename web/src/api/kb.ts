@@ -1,0 +1,129 @@
+// The knowledge base: answer texts grouped in categories. Agents search it
+// and quote entries into conversations; tenant administrators maintain it.
+import { apiClient } from './http'
+
+/** Entries per page of every list (the server's page; no size is sent). */
+export const KB_PAGE = 20
+
+/** One answer text. `category_id` null or 0: uncategorized. */
+export interface KbEntry {
+  id: number
+  title: string
+  content: string
+  category_id?: number | null
+  /** a disabled entry takes no part in the AI's retrieval */
+  enabled?: boolean
+  /** the entry's search index has been built */
+  vectorized?: boolean
+}
+
+export interface KbCategory {
+  id: number
+  name: string
+  entry_count?: number
+}
+
+/** The entry fields the editor and the enable switch send. */
+export interface KbEntryFields {
+  category_id: number | null
+  title: string
+  content: string
+  enabled: boolean
+}
+
+/** Category filter of the entry list: 0 all entries, -1 uncategorized, else a category id. */
+export const ALL_CATEGORIES = 0
+export const UNCATEGORIZED = -1
+
+export interface EntryQuery {
+  category: number
+  kw: string
+  page: number
+}
+
+export interface EntryPage {
+  items: KbEntry[]
+  total: number
+}
+
+const enc = (id: number) => encodeURIComponent(String(id))
+
+function list<T>(data: unknown): T[] {
+  const v = data && typeof data === 'object' ? (data as { items?: unknown }).items : undefined
+  return Array.isArray(v) ? (v.filter((r) => r && typeof r === 'object') as T[]) : []
+}
+
+export async function listEntries(q: EntryQuery): Promise<EntryPage> {
+  const data = (await apiClient.get('/agent/kb/entries', { params: { category: q.category, kw: q.kw, page: q.page } })).data
+  const items = list<KbEntry>(data)
+  const total = Number((data as { total?: unknown } | null)?.total)
+  return { items, total: Number.isFinite(total) ? total : items.length }
+}
+
+export async function listCategories(): Promise<KbCategory[]> {
+  return list<KbCategory>((await apiClient.get('/agent/kb/categories')).data)
+}
+
+export async function createCategory(name: string): Promise<void> {
+  await apiClient.post('/agent/kb/categories', { name })
+}
+
+export async function renameCategory(id: number, name: string): Promise<void> {
+  await apiClient.put(`/agent/kb/categories/${enc(id)}`, { name })
+}
+
+export async function deleteCategory(id: number): Promise<void> {
+  await apiClient.delete(`/agent/kb/categories/${enc(id)}`)
+}
+
+function entryBody(f: KbEntryFields): KbEntryFields {
+  return { category_id: f.category_id, title: f.title, content: f.content, enabled: f.enabled }
+}
+
+export async function createEntry(f: KbEntryFields): Promise<void> {
+  await apiClient.post('/agent/kb/entries', entryBody(f))
+}
+
+export async function updateEntry(id: number, f: KbEntryFields): Promise<void> {
+  await apiClient.put(`/agent/kb/entries/${enc(id)}`, entryBody(f))
+}
+
+export async function deleteEntry(id: number): Promise<void> {
+  await apiClient.delete(`/agent/kb/entries/${enc(id)}`)
+}
+
+/**
+ * Finds an entry by id in the whole list (category 0, no keyword), page
+ * after page from page 1, until it is found or the pages run out (a page
+ * without items, or page × 20 reaching the total). null when none has it.
+ */
+export async function findEntry(id: number, fetch: (q: EntryQuery) => Promise<EntryPage> = listEntries): Promise<KbEntry | null> {
+  for (let page = 1; ; page++) {
+    const answer = await fetch({ category: ALL_CATEGORIES, kw: '', page })
+    const hit = answer.items.find((e) => Number(e.id) === id)
+    if (hit) return hit
+    if (answer.items.length === 0 || page * KB_PAGE >= answer.total) return null
+  }
+}
+
+/** The list's summary of an entry: its first 60 characters, followed by "…" when it is longer. */
+export function entrySummary(content: unknown): string {
+  const chars = Array.from(typeof content === 'string' ? content : '')
+  return chars.length > 60 ? chars.slice(0, 60).join('') + '…' : chars.join('')
+}
+
+/** An entry without a category: `category_id` empty or 0. */
+export function isUncategorized(e: Pick<KbEntry, 'category_id'>): boolean {
+  const c = e.category_id as unknown
+  return c === undefined || c === null || c === '' || c === 0 || c === '0'
+}
+
+/**
+ * The category column: null for "uncategorized" (the page shows its text),
+ * the category's name, or "-" when the id is not among the loaded categories.
+ */
+export function categoryName(e: Pick<KbEntry, 'category_id'>, categories: readonly KbCategory[]): string | null {
+  if (isUncategorized(e)) return null
+  const c = categories.find((x) => String(x.id) === String(e.category_id))
+  return c ? String(c.name ?? '') : '-'
+}

@@ -1,0 +1,90 @@
+// The conversation list while another tab's list is on its way: the rows of
+// the tab left are never shown (or claimable) under the new tab.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { mount, type VueWrapper } from '@vue/test-utils'
+import type { Conversation } from '@/api/workspace'
+import { createWsClient, type WsClient } from '@/api/ws'
+import ConvList from '@/components/workspace/ConvList.vue'
+import { WORKSPACE, createWorkspace, type Workspace } from '@/components/workspace/state'
+import { installFakeHttp, type FakeHttp } from './fake-http'
+import { settle } from './fake-shell'
+import { FakeWebSocket } from './fake-ws'
+
+let http: FakeHttp
+let ws: Workspace
+let client: WsClient
+let wrapper: VueWrapper | undefined
+
+const row = (id: number, extra: Partial<Conversation> = {}): Conversation => ({ id, status: 2, visitor_name: `V${id}`, ...extra })
+
+beforeEach(async () => {
+  localStorage.clear()
+  localStorage.setItem('token', 'T')
+  FakeWebSocket.reset()
+  vi.stubGlobal('WebSocket', FakeWebSocket)
+  const i18n = await import('@/i18n')
+  await i18n.setLang('en')
+  const { apiClient } = await import('@/api/http')
+  http = installFakeHttp(apiClient)
+    .on('GET', '/agent/conversations/my', { body: { items: [row(1), row(2)] } })
+    .on('GET', '/agent/conversations/queue', { body: { items: [row(3, { status: 1 })] } })
+    .on('GET', '/agent/conversations/all', { body: { items: [row(1), row(2), row(3)] } })
+})
+
+afterEach(() => {
+  wrapper?.unmount()
+  ws.unmount()
+  client.disconnect()
+  vi.unstubAllGlobals()
+})
+
+async function start(): Promise<void> {
+  client = createWsClient()
+  ws = createWorkspace({ ws: client })
+  ws.mount()
+  const i18n = await import('@/i18n')
+  wrapper = mount(ConvList, { global: { provide: { [WORKSPACE as symbol]: ws }, mocks: { $t: i18n.translate } } })
+  await settle()
+}
+
+const shownIds = () => wrapper!.findAll('.conv-row').map((r) => Number(r.attributes('data-conv-id')))
+
+describe('switching tabs', () => {
+  it.each([
+    ['queue', [3]],
+    ['all', [1, 2, 3]],
+  ] as const)('to %s: no row of "my" while its list loads, then its own rows', async (tab, rows) => {
+    await start()
+    expect(shownIds()).toEqual([1, 2])
+    const release = http.hold('GET', `/agent/conversations/${tab}`)
+    await wrapper!.find(`.ws-tab[data-tab="${tab}"]`).trigger('click')
+    expect(shownIds()).toEqual([])
+    expect(wrapper!.find('.rows').attributes('data-loading')).toBe('1')
+    expect(wrapper!.find('.rows .empty').text()).toBe('Loading…')
+    expect(wrapper!.findAll('.claim')).toHaveLength(0)
+    expect(wrapper!.find('.pg-next').exists()).toBe(false)
+    release({ body: { items: rows.map((id) => row(id, { status: tab === 'queue' ? 1 : 2 })) } })
+    await settle()
+    expect(shownIds()).toEqual(rows)
+    expect(wrapper!.find('.rows').attributes('data-loading')).toBe('0')
+  })
+
+  it('a failed load of the new tab shows its empty text, not the old rows', async () => {
+    http.on('GET', '/agent/conversations/queue', { status: 500, body: {} })
+    await start()
+    await wrapper!.find('.ws-tab[data-tab="queue"]').trigger('click')
+    await settle()
+    expect(shownIds()).toEqual([])
+    expect(wrapper!.find('.rows .empty').text()).toBe('No conversations in the queue')
+  })
+
+  it('a reload of the same tab keeps its rows in view', async () => {
+    await start()
+    const release = http.hold('GET', '/agent/conversations/my')
+    await wrapper!.find('.ws-tab[data-tab="my"]').trigger('click')
+    expect(shownIds()).toEqual([1, 2])
+    release({ body: { items: [row(2)] } })
+    await settle()
+    expect(shownIds()).toEqual([2])
+  })
+})
