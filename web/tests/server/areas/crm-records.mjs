@@ -72,6 +72,8 @@ export function parseCsv(textIn) {
 
 export default {
   name: 'crm-records',
+  // after crm.mjs, whose customers this area's records belong to
+  order: 1,
   texts: {
     noSuchStage: ['阶段不存在', 'No such stage.'],
     badAmount: ['金额无效', 'The amount is not valid.'],

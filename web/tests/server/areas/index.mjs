@@ -1,18 +1,3 @@
-// The fake server's areas: one module each, listed here one per line (keep
-// the lines independent: branches add theirs side by side). See README.md.
-import account from './account.mjs'
-import crm from './crm.mjs'
-import crmRecords from './crm-records.mjs'
-import tickets from './tickets.mjs'
-import visitors from './visitors.mjs'
-// prettier-ignore
-export const AREAS = [
-  account,
-  crm,
-  crmRecords,
-  tickets,
-  visitors,
-].filter(Boolean)
 // The fake server's areas: every module of this folder whose default export
 // has a `name` (see README.md). Nothing to list by hand: a new area is a new
 // file. They load in the order of their `order` (default 0), then by file name.
