@@ -46,11 +46,13 @@ class DesktopCustomerImportTest(unittest.TestCase):
         client.wait_route(d, "/merchant")
 
     def save_dialog(self, pid, main):
-        """The shell's save dialog: a visible window of the program other than its main window."""
+        """The shell's save dialog: a visible, titled window of the program
+        other than its main window (GTK's own helper windows of the program
+        are untitled 1×1 windows and must not get the keys)."""
         def find():
-            r = harness.xdotool("search", "--onlyvisible", "--pid", str(pid), "")
-            others = [w for w in r.stdout.split() if int(w) != int(main)]
-            return others[-1] if others else None
+            ids = harness.xdotool("search", "--onlyvisible", "--pid", str(pid), "").stdout.split()
+            titled = [w for w in ids if int(w) != int(main) and harness.xdotool("getwindowname", w).stdout.strip()]
+            return titled[0] if titled else None
         return harness.wait_until(find, what="the save dialog")
 
     def answer(self, key):
