@@ -2,8 +2,8 @@
 // loading flag and the last failure. Answers are applied in request order
 // only: an answer that arrives after a newer load was started is dropped, so
 // a slow page 1 never overwrites page 2. A failed load empties the rows (no
-// stale rows under new filters) and keeps the error text for the page to show;
-// with `keepRowsOnError` it leaves the list (and its page) as it was instead.
+// stale rows under new filters; `keepOnError` keeps them and the page number
+// instead) and keeps the error text for the page to show.
 import { reactive } from 'vue'
 import { errorText } from '@/api/http'
 
@@ -36,10 +36,10 @@ export interface ListPage<Row> {
 export interface ListOptions<Row> {
   /** Fetches one page; the query building is the page's (see compactQuery). */
   fetch(page: number): Promise<ListAnswer<Row>>
-  /** Called with errorText when a load fails (e.g. a toast); the rows are emptied either way. */
+  /** Called with errorText when a load fails (e.g. a toast); the rows are emptied unless `keepOnError`. */
   onError?(text: string, error: unknown): void
-  /** a failed load keeps the rows, total and page shown before it (default: emptied) */
-  keepRowsOnError?: boolean
+  /** a failed load keeps the rows, total and page shown (for pages whose failed read leaves the list as it was) */
+  keepOnError?: boolean
 }
 
 export function useList<Row>(options: ListOptions<Row>): ListPage<Row> {
@@ -62,7 +62,7 @@ export function useList<Row>(options: ListOptions<Row>): ListPage<Row> {
       return true
     } catch (e) {
       if (mine !== seq) return false
-      if (options.keepRowsOnError) state.page = before
+      if (options.keepOnError) state.page = before
       else {
         state.rows = []
         state.total = 0

@@ -1,10 +1,8 @@
 // Page kit additions: an amount in currency units as cents (× 100 rounded, in
-// decimal arithmetic), the pager whose arrows stay dimmed at the ends, and a list that keeps its rows when
-// a load fails.
+// decimal arithmetic), and the pager whose arrows stay dimmed at the ends.
 import { describe, expect, it } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { translate } from '@/i18n'
-import { useList } from '@/kit/list'
 import { unitsToCents } from '@/kit/money'
 import PagerBar from '@/kit/PagerBar.vue'
 
@@ -63,23 +61,5 @@ describe('PagerBar arrows with keepArrows and withCount', () => {
     const asked = [...(prevOff ? [] : [[page - 1]]), ...(nextOff ? [] : [[page + 1]])]
     expect(w.emitted('go') ?? []).toEqual(asked)
     w.unmount()
-  })
-})
-
-describe('useList keepRowsOnError', () => {
-  it('a failed load leaves the rows, total and page as they were', async () => {
-    let fail = false
-    const list = useList<number>({
-      fetch: async (page) => {
-        if (fail) throw new Error('down')
-        return { items: [page], total: 30 }
-      },
-      keepRowsOnError: true,
-    })
-    await list.load(1)
-    fail = true
-    expect(await list.load(2)).toBe(false)
-    expect([list.state.rows, list.state.total, list.state.page]).toEqual([[1], 30, 1])
-    expect(list.state.error).not.toBe('')
   })
 })

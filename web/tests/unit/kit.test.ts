@@ -65,6 +65,21 @@ describe('useList', () => {
     expect(list.state.rows).toEqual([1, 2])
   })
 
+  it('keepOnError: a failed load keeps the rows, the total and the page shown', async () => {
+    let bad = false
+    const list = useList<number>({
+      keepOnError: true,
+      fetch: async (page) => {
+        if (bad) throw fail('Server down')
+        return { items: [page], total: 41 }
+      },
+    })
+    await list.load(2)
+    bad = true
+    expect(await list.load(3)).toBe(false)
+    expect([list.state.rows, list.state.total, list.state.page, list.state.error]).toEqual([[2], 41, 2, 'Server down'])
+  })
+
   it('reads answers without items or total as empty', async () => {
     const list = useList<number>({ fetch: async () => ({}) as never })
     await list.load()
