@@ -38,7 +38,7 @@ describe('unitsToCents: the amount × 100, rounded to the nearest cent', () => {
     ['90071992547409.92', null],
     ['1e400', null],
     ['abc', null],
-    ['1,5', null],
+    ['1,5', 150],
     ['.', null],
     ['1.2.3', null],
   ])('%j → %j', (text, cents) => expect(unitsToCents(text)).toBe(cents))
