@@ -35,32 +35,40 @@ export interface ListPage<Row> {
 export interface ListOptions<Row> {
   /** Fetches one page; the query building is the page's (see compactQuery). */
   fetch(page: number): Promise<ListAnswer<Row>>
-  /** Called with errorText when a load fails (e.g. a toast); the rows are emptied either way. */
+  /** Called with errorText when a load fails (e.g. a toast); the rows are emptied unless `keepOnError`. */
   onError?(text: string, error: unknown): void
+  /** A failed load leaves the rows, total and page number of the last good answer (pages that report no failure). */
+  keepOnError?: boolean
 }
 
 export function useList<Row>(options: ListOptions<Row>): ListPage<Row> {
   const state = reactive({ rows: [], total: 0, page: 1, loading: false, error: '', loaded: false }) as ListState<Row>
   let seq = 0
+  let shownPage = 1 // the page of the rows shown
 
   async function load(page = state.page): Promise<boolean> {
     const mine = ++seq
-    state.page = Math.max(1, Math.floor(page) || 1)
+    const wanted = Math.max(1, Math.floor(page) || 1)
+    state.page = wanted
     state.loading = true
     try {
-      const answer = await options.fetch(state.page)
+      const answer = await options.fetch(wanted)
       if (mine !== seq) return false
       const items = Array.isArray(answer?.items) ? answer.items : []
       state.rows = items
       state.total = typeof answer?.total === 'number' && Number.isFinite(answer.total) ? answer.total : items.length
       state.error = ''
       state.loaded = true
+      shownPage = wanted
       return true
     } catch (e) {
       if (mine !== seq) return false
-      state.rows = []
-      state.total = 0
       state.error = errorText(e)
+      if (options.keepOnError) state.page = shownPage
+      else {
+        state.rows = []
+        state.total = 0
+      }
       options.onError?.(state.error, e)
       return false
     } finally {

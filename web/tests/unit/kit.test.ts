@@ -65,6 +65,21 @@ describe('useList', () => {
     expect(list.state.rows).toEqual([1, 2])
   })
 
+  it('with keepOnError a failed load keeps the rows, total and page shown', async () => {
+    let bad = false
+    const list = useList<number>({
+      keepOnError: true,
+      fetch: async (page) => {
+        if (bad) throw fail('Server down')
+        return { items: [page], total: 41 }
+      },
+    })
+    await list.load(2)
+    bad = true
+    expect(await list.load(3)).toBe(false)
+    expect(list.state).toMatchObject({ rows: [2], total: 41, page: 2, error: 'Server down', loading: false })
+  })
+
   it('reads answers without items or total as empty', async () => {
     const list = useList<number>({ fetch: async () => ({}) as never })
     await list.load()
