@@ -6,6 +6,7 @@
 import { createHash, randomBytes } from 'node:crypto'
 import { text as serverText } from '../data.mjs'
 import { checkPassword } from '../tokens.mjs'
+import { recordAudit } from './platform-audit.mjs'
 
 /** What the password of an SMTP account reads as in every answer. */
 export const SMTP_MASK = '******'
@@ -126,6 +127,7 @@ export default {
       if (!isObj(b) || Object.keys(b).length === 0) fail(400, 'badRequest')
       for (const [k, v] of Object.entries(b)) check(k, v)
       for (const [k, v] of Object.entries(b)) state.platformSettings[k] = structuredClone(v)
+      recordAudit(state, ctx, 'platform_settings_change', Object.keys(b).join(', '))
       return {}
     })
 
@@ -252,6 +254,7 @@ export default {
         state.platformWords.push({ id: nextId('platformWords'), word })
         added++
       }
+      recordAudit(state, ctx, 'sensitive_import', String(added))
       return { added, skipped }
     })
   },
