@@ -2,7 +2,8 @@
 // loading flag and the last failure. Answers are applied in request order
 // only: an answer that arrives after a newer load was started is dropped, so
 // a slow page 1 never overwrites page 2. A failed load empties the rows (no
-// stale rows under new filters) and keeps the error text for the page to show.
+// stale rows under new filters; `keepOnError` keeps them and the page number
+// instead) and keeps the error text for the page to show.
 import { reactive } from 'vue'
 import { errorText } from '@/api/http'
 
@@ -37,38 +38,36 @@ export interface ListOptions<Row> {
   fetch(page: number): Promise<ListAnswer<Row>>
   /** Called with errorText when a load fails (e.g. a toast); the rows are emptied unless `keepOnError`. */
   onError?(text: string, error: unknown): void
-  /** A failed load leaves the rows, total and page number of the last good answer (pages that report no failure). */
+  /** a failed load keeps the rows, total and page shown (for pages whose failed read leaves the list as it was) */
   keepOnError?: boolean
 }
 
 export function useList<Row>(options: ListOptions<Row>): ListPage<Row> {
   const state = reactive({ rows: [], total: 0, page: 1, loading: false, error: '', loaded: false }) as ListState<Row>
   let seq = 0
-  let shownPage = 1 // the page of the rows shown
 
   async function load(page = state.page): Promise<boolean> {
     const mine = ++seq
-    const wanted = Math.max(1, Math.floor(page) || 1)
-    state.page = wanted
+    const before = state.page
+    state.page = Math.max(1, Math.floor(page) || 1)
     state.loading = true
     try {
-      const answer = await options.fetch(wanted)
+      const answer = await options.fetch(state.page)
       if (mine !== seq) return false
       const items = Array.isArray(answer?.items) ? answer.items : []
       state.rows = items
       state.total = typeof answer?.total === 'number' && Number.isFinite(answer.total) ? answer.total : items.length
       state.error = ''
       state.loaded = true
-      shownPage = wanted
       return true
     } catch (e) {
       if (mine !== seq) return false
-      state.error = errorText(e)
-      if (options.keepOnError) state.page = shownPage
+      if (options.keepOnError) state.page = before
       else {
         state.rows = []
         state.total = 0
       }
+      state.error = errorText(e)
       options.onError?.(state.error, e)
       return false
     } finally {

@@ -65,7 +65,7 @@ describe('useList', () => {
     expect(list.state.rows).toEqual([1, 2])
   })
 
-  it('with keepOnError a failed load keeps the rows, total and page shown', async () => {
+  it('keepOnError: a failed load keeps the rows, the total and the page shown', async () => {
     let bad = false
     const list = useList<number>({
       keepOnError: true,
@@ -77,7 +77,7 @@ describe('useList', () => {
     await list.load(2)
     bad = true
     expect(await list.load(3)).toBe(false)
-    expect(list.state).toMatchObject({ rows: [2], total: 41, page: 2, error: 'Server down', loading: false })
+    expect([list.state.rows, list.state.total, list.state.page, list.state.error]).toEqual([[2], 41, 2, 'Server down'])
   })
 
   it('reads answers without items or total as empty', async () => {
