@@ -265,6 +265,8 @@ Result<Shell> ShellBuilder::build(AppContext context) {
   core->automation = test_automation_;
 
   core->web_context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
+  // One page, loaded from memory: no cache of documents and resources.
+  webkit_web_context_set_cache_model(core->web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   core->user_content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   if (core->automation) {
     webkit_web_context_set_automation_allowed(core->web_context.get(), TRUE);

@@ -597,6 +597,9 @@ class UpdateTest(unittest.TestCase):
         h.wait_line(lambda l: " update:ready " in l, what="update:ready")
         h.send("emit app:restart-update null")
         h.send("emit app:restart-update null")
+        # The install runs on a thread of its own: its end is the temporary
+        # package removed.
+        harness.wait_until(lambda: h.tool_log() and os.listdir(h.tmp) == [], what="the install attempt")
         h.ping()
         self.assertEqual(h.tool_log(), ["zenity"])  # once
         self.assertEqual(self.installed(h), [])

@@ -65,13 +65,16 @@ TEST_F(KvStoreTest, MissingOrMalformedFileStartsEmptyAndIsLeftAlone) {
 }
 
 TEST_F(KvStoreTest, TwoChangesWithinTheDelayGiveOneWriteWithBoth) {
-  KvStore s(path_, std::chrono::milliseconds(100));
+  // A delay far longer than the gap between the changes, however busy the
+  // machine is (the program's own is 100 ms).
+  const auto delay = std::chrono::milliseconds(1500);
+  KvStore s(path_, delay);
   s.set("shortcut", "CmdOrCtrl+Shift+J");
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   s.set("sound_volume", 50);
   EXPECT_FALSE(fs::exists(path_));
-  for (int i = 0; i < 100 && s.writes() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  for (int i = 0; i < 1000 && s.writes() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(delay + std::chrono::milliseconds(100));
   EXPECT_EQ(s.writes(), 1);
   auto j = nlohmann::json::parse(read());
   EXPECT_EQ(j["shortcut"], "CmdOrCtrl+Shift+J");
