@@ -183,8 +183,9 @@ describe('platform reports', () => {
       await page.waitForFunction(() => document.querySelectorAll('.pr-model-row').length > 0)
       const seven = api.state.platformReport(7).summary
       assert.equal(await page.locator('[data-fig=orders] .pr-fig').innerText(), String(seven.plan_orders + seven.pack_orders))
-      assert.equal(await page.locator('.pr-income-chart canvas').count(), 1)
-      assert.equal(await page.locator('.pr-tenant-chart canvas').count(), 1)
+      // the charts are drawn once the chart library has loaded
+      await page.locator('.pr-income-chart canvas').waitFor()
+      await page.locator('.pr-tenant-chart canvas').waitFor()
 
       await page.locator('.pr-days[data-days="30"]').click()
       const thirty = api.state.platformReport(30).summary
