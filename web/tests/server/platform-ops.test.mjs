@@ -78,7 +78,7 @@ describe('announcements', () => {
     assert.ok(!unread.body.items.some((a) => a.id === id), 'a draft is not shown')
     assert.equal((await api('POST', `/api/platform/announcements/${id}/publish`)).status, 200)
     unread = await api('GET', '/api/admin/announcements/unread', { token: tenantAdmin() })
-    assert.deepEqual(unread.body.items[0], { id, title: 'Hello' })
+    assert.deepEqual(unread.body.items.at(-1), { id, title: 'Hello' }, 'the newest publication comes last')
 
     assert.equal((await api('POST', `/api/admin/announcements/${id}/read`, { token: tenantAdmin() })).status, 200)
     unread = await api('GET', '/api/admin/announcements/unread', { token: tenantAdmin() })
@@ -95,6 +95,23 @@ describe('announcements', () => {
     assert.equal((await api('PUT', `/api/platform/announcements/${id}`, { body: { title: 'x', content: 'y' } })).status, 400)
     await api('POST', `/api/platform/announcements/${id}/unpublish`)
     assert.equal((await api('PUT', `/api/platform/announcements/${id}`, { body: { title: 'x', content: 'y' } })).status, 200)
+  })
+
+  it("the dashboards' feed: seeded titles are published, read marks are each administrator's own, oldest first", async () => {
+    server.reset({ announcements: [{ id: 1, title: 'One' }, { id: 2, title: 'Two' }] })
+    for (const id of [2, 5]) server.state.users.find((u) => u.id === id).role = 1
+    const [ada, alex, olga] = [1, 2, 5].map((id) => server.mintToken({ userId: id }))
+    const unread = async (token) => (await api('GET', '/api/admin/announcements/unread', { token })).body.items
+    assert.deepEqual(await unread(ada), [{ id: 1, title: 'One' }, { id: 2, title: 'Two' }])
+    assert.equal((await api('POST', '/api/admin/announcements/1/read', { token: ada })).status, 200)
+    assert.deepEqual((await unread(ada)).map((a) => a.id), [2])
+    assert.deepEqual((await unread(alex)).map((a) => a.id), [1, 2], 'another administrator of the same workspace')
+    assert.deepEqual((await unread(olga)).map((a) => a.id), [1, 2])
+    await api('POST', '/api/admin/announcements/1/read', { token: alex })
+    await api('POST', '/api/admin/announcements/1/read', { token: olga })
+    const row = (await api('GET', '/api/platform/announcements')).body.items.find((a) => a.id === 1)
+    assert.equal(row.read_count, 2, 'two workspaces')
+    assert.equal((await api('POST', '/api/admin/announcements/99/read', { token: ada })).status, 404)
   })
 
   for (const [title, content, status] of [

@@ -1,8 +1,10 @@
 // Platform announcements (`state.announcements`): written by the operators as
 // drafts, published to every workspace and taken offline again; publishing is
-// audited. Workspaces read the published ones they have not marked read
-// (the tenant dashboard's "/admin/announcements/unread") and mark them read;
-// the operators' list counts the workspaces that have.
+// audited. A tenant administrator's dashboard lists the published ones that
+// administrator has not marked read ("/admin/announcements/unread", in the
+// order they were published) and marks them read; the operators' list counts
+// the workspaces whose administrators have. Seed `announcements`: records as
+// below; one given without `status` is a published one.
 import { recordAudit } from './platform-audit.mjs'
 
 const TITLE_MAX = 100
@@ -24,9 +26,9 @@ export function sanitizeAnnouncement(html) {
 function demoAnnouncements(now) {
   const at = (h) => new Date(now - h * 3600_000).toISOString()
   return [
-    { title: 'Scheduled maintenance on Sunday 02:00–03:00', content: '<p>The service will be read-only for about an hour.</p>', status: 1, published_at: at(30), reads: [1] },
-    { title: 'New: live translation in 10 languages', content: '<p>Turn it on under AI settings.</p>', status: 1, published_at: at(5), reads: [] },
-    { title: 'Holiday opening hours (draft)', content: '<p>To be confirmed.</p>', status: 0, published_at: '', reads: [] },
+    { title: 'Scheduled maintenance on Sunday, 02:00–04:00 (UTC+8)', content: '<p>The service will be read-only for about two hours.</p>', status: 1, published_at: at(30) },
+    { title: 'New: live translation now covers ten languages', content: '<p>Turn it on under AI settings.</p>', status: 1, published_at: at(5) },
+    { title: 'Holiday opening hours (draft)', content: '<p>To be confirmed.</p>', status: 0, published_at: '' },
   ]
 }
 
@@ -40,16 +42,21 @@ export default {
   },
   load(state, seed, now) {
     const rows = seed.announcements ?? demoAnnouncements(now)
-    state.announcements = rows.map((a, i) => ({
-      id: i + 1,
-      title: '',
-      content: '',
-      status: 0,
-      published_at: '',
-      created_at: new Date(now).toISOString(),
-      ...a,
-      reads: new Set(a.reads ?? []),
-    }))
+    const at = new Date(now).toISOString()
+    state.announcements = rows.map((a, i) => {
+      const status = a.status ?? 1
+      return {
+        id: i + 1,
+        title: '',
+        content: '',
+        created_at: at,
+        ...a,
+        status,
+        published_at: a.published_at ?? (status === 1 ? at : ''),
+        // user id → that user's tenant, for every administrator who marked it read
+        reads: new Map(),
+      }
+    })
   },
   routes({ route, state, clock, fail, body, str, page, iso }) {
     const find = (id) => state.announcements.find((a) => String(a.id) === String(id)) ?? fail(404, 'notFound')
@@ -59,7 +66,7 @@ export default {
       content: a.content,
       status: a.status,
       published_at: a.published_at,
-      read_count: a.reads.size,
+      read_count: new Set(a.reads.values()).size,
     })
     const fields = (ctx) => {
       const b = body(ctx)
@@ -81,7 +88,7 @@ export default {
     route('POST', '/api/platform/announcements', (ctx) => {
       const f = fields(ctx)
       const id = state.announcements.reduce((m, a) => Math.max(m, a.id), 0) + 1
-      state.announcements.push({ id, ...f, status: 0, published_at: '', created_at: iso(clock.now()), reads: new Set() })
+      state.announcements.push({ id, ...f, status: 0, published_at: '', created_at: iso(clock.now()), reads: new Map() })
       return { id }
     })
 
@@ -113,16 +120,17 @@ export default {
       return {}
     })
 
-    // The workspace's side: published announcements it has not read, newest first.
+    // The tenant administrator's side: the published announcements not yet marked read, oldest first.
     route('GET', '/api/admin/announcements/unread', (ctx) => ({
-      items: newestFirst()
-        .filter((a) => a.status === 1 && !a.reads.has(ctx.user.tenant_id))
+      items: state.announcements
+        .filter((a) => a.status === 1 && !a.reads.has(ctx.user.id))
+        .sort((a, b) => (a.published_at < b.published_at ? -1 : a.published_at > b.published_at ? 1 : a.id - b.id))
         .map((a) => ({ id: a.id, title: a.title })),
     }))
 
     route('POST', '/api/admin/announcements/:id/read', (ctx) => {
       const a = state.announcements.find((x) => String(x.id) === ctx.params.id && x.status === 1) ?? fail(404, 'notFound')
-      a.reads.add(ctx.user.tenant_id)
+      a.reads.set(ctx.user.id, ctx.user.tenant_id)
       return {}
     })
   },
