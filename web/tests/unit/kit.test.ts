@@ -134,6 +134,19 @@ describe('money', () => {
   })
 
   it.each([
+    ['1.005', 101],
+    ['1.0049', 100],
+    ['9.995', 1000],
+    ['.999', 100],
+    ['-1.005', -101],
+    ['12', 1200],
+    ['1.2.3', null],
+    ['1e3', null],
+  ])('with rounding, textToCents(%j) = %j', (text, cents) =>
+    expect(textToCents(text, { round: true, allowNegative: true })).toBe(cents),
+  )
+
+  it.each([
     [12345, '123.45'],
     [1200, '12.00'],
     [5, '0.05'],

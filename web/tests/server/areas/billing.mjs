@@ -376,13 +376,20 @@ export default {
   },
 }
 
-/** The members of the tenant settings that billing changes (a private record when no settings area runs). */
-function creditsOf(state, tenantId) {
+/**
+ * The members of the tenant settings that billing changes (a private record
+ * when the tenant has no settings record, started from what sign-up gave it).
+ */
+export function creditsOf(state, tenantId) {
   let s = state.tenantSettings?.get(tenantId)
   if (!s) {
     state.billingSettings ??= new Map()
     s = state.billingSettings.get(tenantId)
-    if (!s) state.billingSettings.set(tenantId, (s = { credits_balance: 0, plan_id: 0, plan_expires_at: '' }))
+    if (!s) {
+      const t = state.tenants?.find((x) => x.id === tenantId)
+      s = { credits_balance: Number(t?.credits) || 0, plan_id: 0, plan_expires_at: t?.trial_ends_at ?? '' }
+      state.billingSettings.set(tenantId, s)
+    }
   }
   return s
 }
@@ -396,8 +403,11 @@ function readProfile(b, fail) {
   return p
 }
 
-/** Marks an order paid and delivers what it bought. */
-function fulfil(state, o, how, now) {
+/**
+ * Marks an order paid and delivers what it bought; `state.billing.afterPaid(o,
+ * now)`, when an area sets it, runs for every order paid (reseller commissions).
+ */
+export function fulfil(state, o, how, now) {
   const B = state.billing
   const iso = (ms) => new Date(ms).toISOString()
   const s = creditsOf(state, o.tenant_id)
@@ -416,6 +426,7 @@ function fulfil(state, o, how, now) {
     })
   }
   Object.assign(o, { status: 1, paid_at: iso(now), ...how })
+  B.afterPaid?.(o, now)
 
   if (o.kind === 1) {
     const plan = B.plans.find((p) => p.id === o.plan_id)

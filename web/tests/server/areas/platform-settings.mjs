@@ -7,6 +7,7 @@ import { createHash, randomBytes } from 'node:crypto'
 import { text as serverText } from '../data.mjs'
 import { checkPassword } from '../tokens.mjs'
 import { recordAudit } from './platform-audit.mjs'
+import { checkCommission, maskPayment, paymentToStore } from './platform-commerce.mjs'
 
 /** What the password of an SMTP account reads as in every answer. */
 export const SMTP_MASK = '******'
@@ -116,17 +117,32 @@ export default {
           for (const f of ['params', 'notify_params']) if (!isObj(v[f])) bad(`sms.${f}`)
           if (!isObj(v.lang_params) || Object.values(v.lang_params).some((p) => !isObj(p))) bad('sms.lang_params')
           return
+        case 'payment':
+          // checked (and its masked secrets restored) by paymentToStore
+          return
+        case 'commission':
+          checkCommission(v, bad)
+          return
+        case 'public_url':
+          // the server's own address: no page writes it
+          bad(key)
+          return
         default:
           if (!isObj(v)) bad(key)
       }
     }
 
-    route('GET', '/api/platform/settings', () => state.platformSettings)
+    // The payment channels' secrets are never given back in the clear.
+    route('GET', '/api/platform/settings', () => {
+      const s = state.platformSettings
+      return 'payment' in s ? { ...s, payment: maskPayment(s.payment) } : s
+    })
     route('PUT', '/api/platform/settings', (ctx) => {
       const b = body(ctx)
       if (!isObj(b) || Object.keys(b).length === 0) fail(400, 'badRequest')
       for (const [k, v] of Object.entries(b)) check(k, v)
-      for (const [k, v] of Object.entries(b)) state.platformSettings[k] = structuredClone(v)
+      const payment = 'payment' in b ? paymentToStore(b.payment, state.platformSettings.payment, bad) : undefined
+      for (const [k, v] of Object.entries(b)) state.platformSettings[k] = k === 'payment' ? payment : structuredClone(v)
       recordAudit(state, ctx, 'platform_settings_change', Object.keys(b).join(', '))
       return {}
     })
