@@ -51,8 +51,8 @@ describe('announcements', () => {
     const { context, page, errors } = await open('#/platform/announcements')
     try {
       await page.locator('.an-row').first().waitFor()
-      const before = api.state.announcements.length
-      const nextId = Math.max(...api.state.announcements.map((a) => a.id)) + 1
+      const before = api.state.platformAnnouncements.length
+      const nextId = Math.max(...api.state.platformAnnouncements.map((a) => a.id)) + 1
       api.setAnswer('POST', `/api/platform/announcements/${nextId}/publish`, { status: 503, body: { message: 'Publishing is paused' }, times: 1 })
 
       await page.locator('.an-new').click()
@@ -64,7 +64,7 @@ describe('announcements', () => {
 
       await page.locator('.an-save-publish').click()
       await page.locator('.modal[data-modal=announcement]').waitFor({ state: 'detached' })
-      assert.equal(api.state.announcements.length, before + 1)
+      assert.equal(api.state.platformAnnouncements.length, before + 1)
       assert.equal(requestsTo('POST', '/api/platform/announcements').length, 1)
       const row = page.locator(`.an-row[data-id="${nextId}"]`)
       await row.locator('.badge.ok').waitFor()

@@ -1,4 +1,4 @@
-// Platform announcements (`state.announcements`): written by the operators as
+// Platform announcements (`state.platformAnnouncements`): written by the operators as
 // drafts, published to every workspace and taken offline again; publishing is
 // audited. A tenant administrator's dashboard lists the published ones that
 // administrator has not marked read ("/admin/announcements/unread", in the
@@ -34,6 +34,8 @@ function demoAnnouncements(now) {
 
 export default {
   name: 'announcements',
+  // before the other areas: the tenant dashboard's two routes are served from these records
+  order: -1,
   texts: {
     annTitleRequired: ['标题与内容必填', 'Title and content are required.'],
     annTitleTooLong: ['标题最多 100 个字符', 'The title can have at most 100 characters.'],
@@ -43,7 +45,7 @@ export default {
   load(state, seed, now) {
     const rows = seed.announcements ?? demoAnnouncements(now)
     const at = new Date(now).toISOString()
-    state.announcements = rows.map((a, i) => {
+    state.platformAnnouncements = rows.map((a, i) => {
       const status = a.status ?? 1
       return {
         id: i + 1,
@@ -59,7 +61,7 @@ export default {
     })
   },
   routes({ route, state, clock, fail, body, str, page, iso }) {
-    const find = (id) => state.announcements.find((a) => String(a.id) === String(id)) ?? fail(404, 'notFound')
+    const find = (id) => state.platformAnnouncements.find((a) => String(a.id) === String(id)) ?? fail(404, 'notFound')
     const row = (a) => ({
       id: a.id,
       title: a.title,
@@ -78,7 +80,7 @@ export default {
       return { title, content: sanitizeAnnouncement(content) }
     }
     // Newest first: drafts and published alike, by id.
-    const newestFirst = () => [...state.announcements].sort((a, b) => b.id - a.id)
+    const newestFirst = () => [...state.platformAnnouncements].sort((a, b) => b.id - a.id)
 
     route('GET', '/api/platform/announcements', (ctx) => {
       const { items, total } = page(newestFirst(), ctx.query, 20)
@@ -87,8 +89,8 @@ export default {
 
     route('POST', '/api/platform/announcements', (ctx) => {
       const f = fields(ctx)
-      const id = state.announcements.reduce((m, a) => Math.max(m, a.id), 0) + 1
-      state.announcements.push({ id, ...f, status: 0, published_at: '', created_at: iso(clock.now()), reads: new Map() })
+      const id = state.platformAnnouncements.reduce((m, a) => Math.max(m, a.id), 0) + 1
+      state.platformAnnouncements.push({ id, ...f, status: 0, published_at: '', created_at: iso(clock.now()), reads: new Map() })
       return { id }
     })
 
@@ -116,20 +118,20 @@ export default {
 
     route('DELETE', '/api/platform/announcements/:id', (ctx) => {
       const a = find(ctx.params.id)
-      state.announcements.splice(state.announcements.indexOf(a), 1)
+      state.platformAnnouncements.splice(state.platformAnnouncements.indexOf(a), 1)
       return {}
     })
 
     // The tenant administrator's side: the published announcements not yet marked read, oldest first.
     route('GET', '/api/admin/announcements/unread', (ctx) => ({
-      items: state.announcements
+      items: state.platformAnnouncements
         .filter((a) => a.status === 1 && !a.reads.has(ctx.user.id))
         .sort((a, b) => (a.published_at < b.published_at ? -1 : a.published_at > b.published_at ? 1 : a.id - b.id))
         .map((a) => ({ id: a.id, title: a.title })),
     }))
 
     route('POST', '/api/admin/announcements/:id/read', (ctx) => {
-      const a = state.announcements.find((x) => String(x.id) === ctx.params.id && x.status === 1) ?? fail(404, 'notFound')
+      const a = state.platformAnnouncements.find((x) => String(x.id) === ctx.params.id && x.status === 1) ?? fail(404, 'notFound')
       a.reads.set(ctx.user.id, ctx.user.tenant_id)
       return {}
     })
