@@ -500,7 +500,7 @@ const catalogue: Catalogue = {
   'credits.kind.4': "リアルタイム翻訳",
   'credits.kind.5': "言語判定",
   'credits.kind.6': "ベクトル化",
-  'credits.kind.unknown': "種別 {k}",
+  'credits.kind.unknown': "タイプ {k}",
   'credits.ledger': "クレジット履歴",
   'credits.noLedger': "履歴はまだありません",
   'credits.noPacks': "クレジットパックはありません",
@@ -1327,7 +1327,7 @@ const catalogue: Catalogue = {
   'pwd.old': "現在のパスワード",
 
   'rep.agent': "エージェント",
-  'rep.callType': "呼び出し種別",
+  'rep.callType': "呼び出しの種類",
   'rep.csat': "満足度",
   'rep.export': "CSV をエクスポート",
   'rep.exportName': "プラットフォームレポート",
