@@ -2,6 +2,7 @@
 // whenever an operator changes something that matters. Other areas record
 // through `recordAudit`; the log is read-only here, filtered by dates,
 // operator and events, 20 per page, and exported as CSV (dates only).
+import { callerIp } from './data-exports.mjs'
 
 const DAY = 86_400_000
 
@@ -20,11 +21,6 @@ export function sendCsv(res, fileName, lines) {
     'Cache-Control': 'no-store',
   })
   res.end('\ufeff' + lines.map((l) => l.map(csvCell).join(',')).join('\n') + '\n')
-}
-
-/** The caller's address as the log shows it. */
-export function callerIp(ctx) {
-  return String(ctx?.req?.socket?.remoteAddress ?? '').replace(/^::ffff:/, '')
 }
 
 /**
