@@ -36,6 +36,7 @@ from Xlib import X, display
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "integration"))
 import harness  # noqa: E402
+from console_size import BUDGET  # noqa: E402  (the console's size budget, per area in console_size.py)
 
 BUILD = os.environ.get("OVRIX_BUILD_DIR", os.path.join(ROOT, "build"))
 BIN = os.path.join(BUILD, "ovrix-desktop")
@@ -162,8 +163,8 @@ def run_once(command, screen):
 def main():
     runs = int(sys.argv[1]) if len(sys.argv) > 1 else 5
     files, packed, plain = embedded_sizes()
-    print("embedded console: %d files, %d bytes compressed, %d bytes plain (%.1f %%)"
-          % (files, packed, plain, 100.0 * packed / plain))
+    print("embedded console: %d files, %d bytes compressed, %d bytes plain (%.1f %%); budget %d bytes: %s"
+          % (files, packed, plain, 100.0 * packed / plain, BUDGET, "within" if packed <= BUDGET else "OVER"))
     stripped = os.path.join(tempfile.mkdtemp(prefix="ovrix-bench-"), "ovrix-desktop")
     subprocess.run(["strip", "-o", stripped, BIN], check=True)
     print("executable: %d bytes as built, %d bytes stripped" % (os.path.getsize(BIN), os.path.getsize(stripped)))

@@ -44,3 +44,25 @@ export function textToCents(text: string | number | null | undefined, options: C
   if (cents === 0 && options.allowZero === false) return null
   return m[1] && cents !== 0 ? -cents : cents
 }
+
+/**
+ * An amount in currency units as a number field gives it, times 100 rounded
+ * to the nearest cent (halves away from zero) in decimal arithmetic, so that
+ * "12.345" gives 1235 and not the 1234 of 12.345 × 100 in binary floating
+ * point: "0.005" → 1, "-1.005" → -101, "3" → 300, "1e2" → 10000. An empty
+ * text gives 0. Null for text that is no number or lies beyond the safe
+ * integer range.
+ */
+export function unitsToCents(text: string | number | null | undefined): number | null {
+  let s = String(text ?? '').trim()
+  if (s === '') return 0
+  if (/e/i.test(s)) {
+    const n = Number(s)
+    if (!Number.isFinite(n)) return null
+    // The shortest text that reads back as the same number ("1e2" → "100").
+    s = String(n)
+    if (/e-/i.test(s)) return 0 // below a thousandth of a cent
+    if (/e/i.test(s)) return null // beyond any amount
+  }
+  return textToCents(s.replace(/^\+/, ''), { round: true, allowNegative: true })
+}
