@@ -14,11 +14,12 @@ import { readFile, stat } from 'node:fs/promises'
 import { extname, join, resolve, sep } from 'node:path'
 import { WebSocketServer } from 'ws'
 import {
-  CHANNELS, DEFAULT_FILES, DEMO_PASSWORD, DEMO_RECOVERY_CODE, DEMO_SMS_CODE, DEMO_TOTP_CODE, TENANTS, USERS,
+  CHANNELS, DEFAULT_FILES, DEMO_PASSWORD, DEMO_RECOVERY_CODE, DEMO_TOTP_CODE, TENANTS, USERS,
   addTexts, bulkSeed, demoSeed, makeConversation, makeMessage, text,
 } from './data.mjs'
 import { checkPassword, hashPassword, newSecret, randomHandle, readToken, signToken } from './tokens.mjs'
 import { AREAS } from './areas/index.mjs'
+import { LOCK_AFTER, checkSignIn, ownAccountRoutes, smsSignInRoutes } from './sign-in.mjs'
 
 for (const area of AREAS) addTexts(area.texts)
 
@@ -29,11 +30,7 @@ const UPLOAD_LIMIT = 20 << 20 // a multipart upload to /api/agent/upload (routes
 const MSG_PAGE = 100 // messages per page, newest first
 const ALL_PAGE = 50 // default page size of the "all" conversation list
 const REVOKE_WINDOW_MS = 120_000
-const LOCK_AFTER = 5 // failed sign-ins of one account before it is locked
-const LOCK_MS = 15 * MINUTE
 const PRE_TOKEN_MS = 5 * MINUTE
-const SMS_CODE_MS = 5 * MINUTE
-const SMS_RESEND_MS = MINUTE
 
 const iso = (ms) => new Date(ms).toISOString()
 // Held answers never keep the process alive on their own.
@@ -473,24 +470,16 @@ export async function startFakeServer({
     const b = body(ctx)
     const account = str(b.email)
     const password = str(b.password)
-    const key = account.trim().toLowerCase()
     const now = clock.now()
-    const record = state.loginFailures.get(key)
     const user = findAccount(account)
-    if (record?.lockedUntil > now) {
-      logLogin(user, 'login_locked', 'password', ctx)
-      fail(429, 'locked')
-    }
-    if (!user || !checkPassword(user.password, password)) {
-      logLogin(user, 'login_fail', 'password', ctx)
-      // Counted per account name, known or not, so a lock reveals nothing.
-      const r = record && now - record.first < LOCK_MS && !record.lockedUntil ? record : { count: 0, first: now }
-      r.count++
-      if (r.count >= LOCK_AFTER) r.lockedUntil = now + LOCK_MS
-      state.loginFailures.set(key, r)
-      fail(r.lockedUntil ? 429 : 401, r.lockedUntil ? 'locked' : 'badCredentials')
-    }
-    state.loginFailures.delete(key)
+    checkSignIn({
+      failures: state.loginFailures,
+      key: account.trim().toLowerCase(),
+      now,
+      passes: () => user && checkPassword(user.password, password),
+      fail,
+      log: (event) => logLogin(user, event, 'password', ctx),
+    })
     if (user.totp) {
       const pre = randomHandle()
       state.preTokens.set(pre, { userId: user.id, expires: now + PRE_TOKEN_MS, tries: 0 })
@@ -527,31 +516,15 @@ export async function startFakeServer({
     return loginResult(user)
   }, { public: true })
 
-  route('POST', '/api/auth/sms-code', (ctx) => {
-    const phone = str(body(ctx).phone)
-    if (!/^1\d{10}$/.test(phone)) fail(400, 'badPhone')
-    const now = clock.now()
-    const last = state.smsCodes.get(phone)
-    if (last && now - last.sentAt < SMS_RESEND_MS) fail(429, 'smsTooSoon')
-    // Stored for unknown numbers too, so the answer reveals no account.
-    state.smsCodes.set(phone, { code: DEMO_SMS_CODE, sentAt: now, tries: 0 })
-    return {}
-  }, { public: true })
-
-  route('POST', '/api/auth/sms-login', (ctx) => {
-    const b = body(ctx)
-    const phone = str(b.phone)
-    const code = str(b.code).trim()
-    const sent = state.smsCodes.get(phone)
-    const user = state.users.find((u) => u.phone && u.phone === phone)
-    if (!sent || clock.now() - sent.sentAt > SMS_CODE_MS || sent.code !== code || !user) {
-      if (sent && ++sent.tries >= LOCK_AFTER) state.smsCodes.delete(phone)
-      fail(401, 'badSmsCode')
-    }
-    state.smsCodes.delete(phone)
-    logLogin(user, 'login_ok', 'SMS code', ctx)
-    return loginResult(user)
-  }, { public: true })
+  smsSignInRoutes({ route, clock, fail, body, str }, {
+    base: '/api/auth',
+    codes: () => state.smsCodes,
+    accounts: () => state.users,
+    signedIn: (user, ctx) => {
+      logLogin(user, 'login_ok', 'SMS code', ctx)
+      return loginResult(user)
+    },
+  })
 
   // Own account.
   route('POST', '/api/auth/refresh', (ctx) => ({ token: issueToken(ctx.user) }))
@@ -588,30 +561,12 @@ export async function startFakeServer({
     return {}
   })
 
-  route('PUT', '/api/auth/ui-lang', (ctx) => {
-    const lang = str(body(ctx).lang)
-    if (!/^[A-Za-z]{2,3}(-[A-Za-z0-9]{2,8})*$/.test(lang)) fail(400, 'badRequest')
-    ctx.user.ui_lang = lang
-    return {}
-  })
-
   route('POST', '/api/auth/verify-password', (ctx) => {
     if (!checkPassword(ctx.user.password, body(ctx).password)) fail(401, 'wrongPassword')
     return {}
   })
 
-  route('PUT', '/api/auth/password', (ctx) => {
-    const b = body(ctx)
-    const oldPw = str(b.old_password)
-    const newPw = str(b.new_password)
-    if (!checkPassword(ctx.user.password, oldPw)) fail(400, 'wrongPassword')
-    if (newPw.length < 8 || !/[A-Za-z]/.test(newPw) || !/\d/.test(newPw)) fail(400, 'weakPassword')
-    if (newPw === oldPw) fail(400, 'samePassword')
-    ctx.user.password = hashPassword(newPw)
-    ctx.user.must_change_password = false
-    ctx.user.token_epoch++ // every token issued before the change stops working
-    return { token: issueToken(ctx.user) }
-  })
+  ownAccountRoutes({ route, fail, body, str, checkPassword, hashPassword, issueToken }, { base: '/api/auth', realm: 'app' })
 
   // Agent area.
   route('GET', '/api/agent/unread-summary', (ctx) => {

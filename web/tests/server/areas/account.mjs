@@ -8,6 +8,7 @@
 // GET /__control/outbox), where tests find reset links and codes.
 import { randomBytes } from 'node:crypto'
 import { DEMO_SMS_CODE, DEMO_TOTP_CODE, text } from '../data.mjs'
+import { weakPassword as weak } from '../sign-in.mjs'
 import { randomHandle } from '../tokens.mjs'
 
 const MINUTE = 60_000
@@ -27,8 +28,6 @@ const CODE_CHARS = 'ABCDEFGHJKLMNPQRSTUVWXYZ23456789'
 const randomCode = (n) => [...randomBytes(n)].map((b) => CODE_CHARS[b % CODE_CHARS.length]).join('')
 const BASE32 = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ234567'
 const randomSecret = () => [...randomBytes(16)].map((b) => BASE32[b % 32]).join('')
-
-const weak = (pw) => typeof pw !== 'string' || pw.length < 8 || !/[A-Za-z]/.test(pw) || !/\d/.test(pw)
 
 /** The one file part of a multipart body: {name, filename, type, data}, or null. */
 export function filePart(contentType, bytes) {

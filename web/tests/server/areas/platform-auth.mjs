@@ -5,11 +5,10 @@
 // initial password, the operator's own password, language and sign-out.
 import { createHmac, randomBytes } from 'node:crypto'
 import { DEMO_PASSWORD, DEMO_RECOVERY_CODE, DEMO_TOTP_CODE } from '../data.mjs'
+import { LOCK_AFTER, checkSignIn, ownAccountRoutes } from '../sign-in.mjs'
 import { hashPassword, randomHandle } from '../tokens.mjs'
 
 const PRE_TOKEN_MS = 5 * 60_000
-const LOCK_AFTER = 5
-const LOCK_MS = 15 * 60_000
 const RECOVERY_CODES = 8
 
 // The demo operators (password "demo1234"). `root` has an authenticator
@@ -104,7 +103,8 @@ export default {
     state.platformPreTokens = new Map()
     state.platformLoginFailures = new Map()
   },
-  routes({ route, state, clock, fail, body, str, issueToken, checkPassword, hashPassword: rehash }) {
+  routes(api) {
+    const { route, state, clock, fail, body, str, issueToken, checkPassword } = api
     const login = (a) => ({
       token: issueToken(a, { realm: 'platform' }),
       name: a.name,
@@ -134,17 +134,11 @@ export default {
       const name = str(b.email).trim().toLowerCase()
       const password = str(b.password)
       const now = clock.now()
-      const record = state.platformLoginFailures.get(name)
-      if (record?.lockedUntil > now) fail(429, 'locked')
       const admin = state.platformAdmins.find((a) => a.username.toLowerCase() === name || a.email.toLowerCase() === name)
-      if (!admin || !checkPassword(admin.password, password)) {
-        const r = record && now - record.first < LOCK_MS && !record.lockedUntil ? record : { count: 0, first: now }
-        r.count++
-        if (r.count >= LOCK_AFTER) r.lockedUntil = now + LOCK_MS
-        state.platformLoginFailures.set(name, r)
-        fail(r.lockedUntil ? 429 : 401, r.lockedUntil ? 'locked' : 'badCredentials')
-      }
-      state.platformLoginFailures.delete(name)
+      checkSignIn({
+        failures: state.platformLoginFailures, key: name, now, fail,
+        passes: () => admin && checkPassword(admin.password, password),
+      })
       if (admin.status) fail(403, 'accountDisabled')
       const pre = randomHandle()
       state.platformPreTokens.set(pre, { adminId: admin.id, expires: now + PRE_TOKEN_MS, tries: 0, secret: '' })
@@ -185,25 +179,7 @@ export default {
       return login(admin)
     }, { public: true })
 
-    route('PUT', '/api/platform/password', (ctx) => {
-      const b = body(ctx)
-      const oldPw = str(b.old_password)
-      const newPw = str(b.new_password)
-      if (!checkPassword(ctx.user.password, oldPw)) fail(400, 'wrongPassword')
-      if (newPw.length < 8 || !/[A-Za-z]/.test(newPw) || !/\d/.test(newPw)) fail(400, 'weakPassword')
-      if (newPw === oldPw) fail(400, 'samePassword')
-      ctx.user.password = rehash(newPw)
-      ctx.user.must_change_password = false
-      ctx.user.token_epoch++ // every other sign-in ends
-      return { token: issueToken(ctx.user, { realm: 'platform' }) }
-    })
-
-    route('PUT', '/api/platform/ui-lang', (ctx) => {
-      const lang = str(body(ctx).lang)
-      if (!/^[A-Za-z]{2,3}(-[A-Za-z0-9]{2,8})*$/.test(lang)) fail(400, 'badRequest')
-      ctx.user.ui_lang = lang
-      return {}
-    })
+    ownAccountRoutes(api, { base: '/api/platform', realm: 'platform' })
 
     route('POST', '/api/platform/logout', (ctx) => {
       state.revoked.add(ctx.claims.jti)

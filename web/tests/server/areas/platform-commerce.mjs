@@ -16,6 +16,7 @@
 import { randomBytes } from 'node:crypto'
 import { filePart } from './account.mjs'
 import { creditsOf, fulfil } from './billing.mjs'
+import { weakPassword as weak } from '../sign-in.mjs'
 
 const DAY = 86_400_000
 const PRICE_CURRENCIES = ['USD', 'EUR', 'GBP', 'JPY', 'KRW', 'RUB', 'AED', 'SGD', 'HKD', 'TWD']
@@ -802,7 +803,6 @@ export default {
     // ---- resellers ----
 
     const resellerOf = (ctx) => resellerById(ctx.params.id) ?? fail(404, 'resellerNotFound')
-    const weak = (pw) => typeof pw !== 'string' || pw.length < 8 || !/[A-Za-z]/.test(pw) || !/\d/.test(pw)
     const readRate = (v) => {
       if (v === null || v === undefined) return null
       if (typeof v !== 'number' || !Number.isFinite(v) || v < 0 || v > 100) fail(400, 'badRate')

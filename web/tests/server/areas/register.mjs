@@ -3,6 +3,7 @@
 // 5 minutes), and the sign-up itself, which makes the tenant and its first
 // administrator and signs that administrator in.
 import { randomBytes } from 'node:crypto'
+import { weakPassword } from '../sign-in.mjs'
 import { randomHandle } from '../tokens.mjs'
 
 const CAPTCHA_MS = 5 * 60_000
@@ -85,7 +86,7 @@ export default {
       const taken = (list) => (list ?? []).some((u) => u.email.toLowerCase() === email || u.username?.toLowerCase() === email)
       if (taken(state.users) || taken(state.resellers)) fail(400, 'regEmailTaken')
       const password = str(b.password ?? '')
-      if (password.length < 8 || !/[A-Za-z]/.test(password) || !/\d/.test(password)) fail(400, 'weakPassword')
+      if (weakPassword(password)) fail(400, 'weakPassword')
       if (!REGIONS.includes(b.region) || !CURRENCIES.includes(b.currency)) fail(400, 'badRegion')
       let invite = null
       if (mode === 'invite') {
