@@ -1,39 +1,18 @@
 // The fake server's account area: what the profile page, the two-factor
 // step and the recovery pages lean on.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from './fake-server.mjs'
+import { control as controlCall, request, useFakeServer } from './test-kit.mjs'
 import { DEMO_PASSWORD, DEMO_SMS_CODE, DEMO_TOTP_CODE } from './data.mjs'
 import { filePart } from './areas/account.mjs'
 
-let server
-before(async () => {
-  server = await startFakeServer()
-})
-after(async () => {
-  await server?.close()
-})
-beforeEach(() => server.reset())
-
-async function api(method, path, { token, body, raw, type } = {}) {
-  const headers = {}
-  if (token) headers.Authorization = `Bearer ${token}`
-  if (body !== undefined) headers['Content-Type'] = 'application/json'
-  if (type) headers['Content-Type'] = type
-  const res = await fetch(server.url + path, { method, headers, body: raw ?? (body === undefined ? undefined : JSON.stringify(body)) })
-  const text = await res.text()
-  let json = null
-  try {
-    json = JSON.parse(text)
-  } catch {}
-  return { status: res.status, body: json }
-}
+const server = useFakeServer()
+const api = (method, path, options) => request(server, method, path, options)
 
 const login = (email, password = DEMO_PASSWORD) => api('POST', '/api/auth/login', { body: { email, password } })
 const tokenOf = async (email) => (await login(email)).body.token
 const me = async (token) => (await api('GET', '/api/auth/me', { token })).body
-const control = async (method, path, body) =>
-  (await fetch(server.url + '/__control' + path, { method, headers: { 'Content-Type': 'application/json' }, body: body && JSON.stringify(body) })).json()
+const control = (method, path, body) => controlCall(server, method, path, body)
 
 describe('profile', () => {
   it('/auth/me carries the profile fields', async () => {

@@ -1,39 +1,15 @@
 // The fake server's billing area: what a paid order delivers, renewal dates,
 // prices in the tenant's currency, invoice rules and tenant isolation. The
 // browser tests lean on these answers.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from './fake-server.mjs'
+import { control as controlCall, request, twoTenantAdmins, useFakeServer } from './test-kit.mjs'
 
-let server
 let admin // tenant 1 (CNY)
 let other // tenant 2 (USD; made an administrator here)
-before(async () => {
-  server = await startFakeServer()
-})
-after(async () => {
-  await server?.close()
-})
-function fresh(seed) {
-  server.reset(seed)
-  server.state.users.find((u) => u.id === 5).role = 1
-  admin = server.mintToken({ userId: 1 })
-  other = server.mintToken({ userId: 5 })
-}
-beforeEach(() => fresh())
-
-async function api(method, path, { token = admin, body } = {}) {
-  const res = await fetch(server.url + path, {
-    method,
-    headers: { ...(body !== undefined ? { 'Content-Type': 'application/json' } : {}), Authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  })
-  return { status: res.status, body: await res.json().catch(() => null) }
-}
-async function control(path, body) {
-  const res = await fetch(server.url + '/__control' + path, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) })
-  return res.json()
-}
+const server = useFakeServer({ afterReset: (s) => ({ admin, other } = twoTenantAdmins(s)) })
+const api = (method, path, { token = admin, body } = {}) => request(server, method, path, { token, body })
+const control = (path, body) => controlCall(server, 'POST', path, body)
 const settings = async (token = admin) => (await api('GET', '/api/admin/settings', { token })).body
 const order = async (path, body, token = admin) => (await api('POST', '/api/admin/billing/' + path, { token, body })).body
 const simulate = (id, token = admin) => api('POST', '/api/admin/billing/simulate-pay', { token, body: { order_id: id } })
@@ -74,7 +50,7 @@ describe('payment', () => {
 
   it('renewing the same plan extends from the expiry; another plan starts today', async () => {
     const now = Date.parse('2025-01-31T00:00:00Z')
-    fresh({ tenantSettings: { 1: { plan_id: 1, plan_expires_at: '2025-03-31T00:00:00Z' } } })
+    server.reset({ tenantSettings: { 1: { plan_id: 1, plan_expires_at: '2025-03-31T00:00:00Z' } } })
     server.state.clock.set(now)
     await simulate((await order('order-plan', { plan_id: 1 })).id)
     assert.equal((await settings()).plan_expires_at, '2026-03-31T00:00:00.000Z')
@@ -105,7 +81,7 @@ describe('payment', () => {
     const o = await order('order-pack', { pack_id: 1 })
     assert.equal((await simulate(o.id, other)).status, 404)
     assert.ok(!(await api('GET', '/api/admin/billing/orders', { token: other })).body.items.some((x) => x.id === o.id))
-    fresh({ billing: { payConfig: { ready: false, simulate: false, providers: [] } } })
+    server.reset({ billing: { payConfig: { ready: false, simulate: false, providers: [] } } })
     const o2 = await order('order-pack', { pack_id: 1 })
     assert.equal((await simulate(o2.id)).status, 403)
   })

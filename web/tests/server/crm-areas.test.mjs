@@ -1,36 +1,16 @@
 // The CRM, ticket and visitor areas of the fake server: every record stays in
 // its tenant, the rules the browser tests lean on, and the shapes the console
 // reads.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from './fake-server.mjs'
+import { request, useFakeServer } from './test-kit.mjs'
 
-let server
-before(async () => {
-  server = await startFakeServer()
-})
-after(async () => {
-  await server?.close()
-})
-beforeEach(() => server.reset())
+const server = useFakeServer()
 
+/** A call as the user `user` (default Ada, tenant 1's administrator). */
 async function call(method, path, { user = 1, body } = {}) {
-  const res = await fetch(server.url + path, {
-    method,
-    headers: {
-      Authorization: 'Bearer ' + server.mintToken({ userId: user }),
-      ...(body !== undefined ? { 'Content-Type': 'application/json' } : {}),
-    },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  })
-  const text = await res.text()
-  let json = null
-  try {
-    json = JSON.parse(text)
-  } catch {
-    /* a file */
-  }
-  return { status: res.status, json, text }
+  const r = await request(server, method, path, { token: server.mintToken({ userId: user }), body })
+  return { ...r, json: r.body }
 }
 
 describe('tenant scoping', () => {

@@ -1,37 +1,17 @@
 // The fake server's CRM record area: deals and the funnel, the trash, profile
 // saves with their timeline entries, follow-up to-dos, merge and split, and
 // the CSV import — each in its tenant, with the rules the browser tests lean on.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from './fake-server.mjs'
+import { request, useFakeServer } from './test-kit.mjs'
 import { parseCsv } from './areas/crm-records.mjs'
 
-let server
-before(async () => {
-  server = await startFakeServer()
-})
-after(async () => {
-  await server?.close()
-})
-beforeEach(() => server.reset())
+const server = useFakeServer()
 
+/** A call as the user `user` (default Ada, tenant 1's administrator); `form` goes as multipart. */
 async function call(method, path, { user = 1, body, form } = {}) {
-  const res = await fetch(server.url + path, {
-    method,
-    headers: {
-      Authorization: 'Bearer ' + server.mintToken({ userId: user }),
-      ...(body !== undefined ? { 'Content-Type': 'application/json' } : {}),
-    },
-    body: form ?? (body === undefined ? undefined : JSON.stringify(body)),
-  })
-  const text = await res.text()
-  let json = null
-  try {
-    json = JSON.parse(text)
-  } catch {
-    /* not JSON */
-  }
-  return { status: res.status, json, text }
+  const r = await request(server, method, path, { token: server.mintToken({ userId: user }), body, raw: form })
+  return { ...r, json: r.body }
 }
 
 function csvForm(text, name = 'people.csv') {

@@ -1,22 +1,16 @@
 // The fake server's own tests: the behaviours that the console's browser
 // tests and the desktop end-to-end tests lean on.
-import { after, afterEach, before, beforeEach, describe, it } from 'node:test'
+import { afterEach, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdtempSync, writeFileSync, mkdirSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import WebSocket from 'ws'
-import { startFakeServer } from './fake-server.mjs'
 import { DEMO_PASSWORD, DEMO_RECOVERY_CODE, DEMO_TOTP_CODE } from './data.mjs'
+import { startFakeServer } from './fake-server.mjs'
+import { request, useFakeServer } from './test-kit.mjs'
 
-let server
-before(async () => {
-  server = await startFakeServer()
-})
-after(async () => {
-  await server?.close()
-})
-beforeEach(() => server.reset())
+const server = useFakeServer()
 // Sockets opened by a test are closed, and their closing seen by the server, before the next one.
 const openSockets = []
 afterEach(async () => {
@@ -24,23 +18,10 @@ afterEach(async () => {
   while (server.sockets().length) await new Promise((r) => setImmediate(r))
 })
 
-async function api(method, path, { token, body, lang, headers = {} } = {}) {
-  const res = await fetch(server.url + path, {
-    method,
-    headers: {
-      ...(body !== undefined ? { 'Content-Type': 'application/json' } : {}),
-      ...(token ? { Authorization: `Bearer ${token}` } : {}),
-      ...(lang ? { 'X-UI-Lang': lang } : {}),
-      ...headers,
-    },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  })
-  const textBody = await res.text()
-  let json = null
-  try {
-    json = JSON.parse(textBody)
-  } catch {}
-  return { status: res.status, body: json }
+// Status and JSON only: tests compare whole answers.
+async function api(method, path, options) {
+  const { status, body } = await request(server, method, path, options)
+  return { status, body }
 }
 
 const login = async (account) => (await api('POST', '/api/auth/login', { body: { email: account, password: DEMO_PASSWORD } })).body

@@ -1,38 +1,14 @@
 // The fake server's platform and portal realms, sign-up and platform settings:
 // what the browser and desktop tests of those pages lean on.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from './fake-server.mjs'
+import { request, useFakeServer } from './test-kit.mjs'
 import { DEMO_PASSWORD } from './data.mjs'
 import { DEMO_TOTP_SECRET, base32, totpCode } from './areas/platform-auth.mjs'
 import { multipartFile } from './areas/platform-settings.mjs'
 
-let server
-before(async () => {
-  server = await startFakeServer()
-})
-after(async () => {
-  await server?.close()
-})
-beforeEach(() => server.reset())
-
-async function api(method, path, { token, body, raw, headers = {} } = {}) {
-  const res = await fetch(server.url + path, {
-    method,
-    headers: {
-      ...(body !== undefined ? { 'Content-Type': 'application/json' } : {}),
-      ...(token ? { Authorization: `Bearer ${token}` } : {}),
-      ...headers,
-    },
-    body: raw ?? (body === undefined ? undefined : JSON.stringify(body)),
-  })
-  const text = await res.text()
-  let json = null
-  try {
-    json = JSON.parse(text)
-  } catch {}
-  return { status: res.status, body: json }
-}
+const server = useFakeServer()
+const api = (method, path, options) => request(server, method, path, options)
 
 /** An operator signed in through the whole two-step path; answers the sign-in. */
 async function operator(name = 'root', password = DEMO_PASSWORD) {
@@ -134,6 +110,40 @@ describe('resellers', () => {
     server.state.resellers[0].status = 1
     assert.equal((await api('PUT', '/api/portal/ui-lang', { token: sms.body.token, body: { lang: 'de' } })).status, 401)
   })
+})
+
+// The sign-in pieces every realm shares (sign-in.mjs), realm by realm.
+describe('every realm', () => {
+  // [realm, its API base, an account name, a token of that account]
+  const REALMS = [
+    ['app', '/api/auth', 'agent', () => server.mintToken({ userId: 2 })],
+    ['platform', '/api/platform', 'root', () => server.mintToken({ userId: 1, realm: 'platform' })],
+    ['portal', '/api/portal', 'reseller', () => server.mintToken({ userId: 1, realm: 'portal' })],
+  ]
+  for (const [realm, base, name, tokenOf] of REALMS) {
+    it(`${realm}: five wrong passwords lock the name for 15 minutes, the right one too`, async () => {
+      const login = (password) => api('POST', `${base}/login`, { body: { email: name, password } })
+      for (let i = 0; i < 4; i++) assert.equal((await login('x')).status, 401)
+      assert.equal((await login('x')).status, 429)
+      assert.equal((await login(DEMO_PASSWORD)).status, 429)
+      server.state.clock.advance(15 * 60_000 + 1)
+      assert.equal((await login(DEMO_PASSWORD)).status, 200)
+    })
+
+    it(`${realm}: the own password needs the old one and a strong, new one; the language a tag`, async () => {
+      const token = tokenOf()
+      const change = (old_password, new_password) => api('PUT', `${base}/password`, { token, body: { old_password, new_password } })
+      assert.equal((await change('wrong', 'Better123')).status, 400)
+      assert.equal((await change(DEMO_PASSWORD, 'letters-only')).status, 400)
+      assert.equal((await change(DEMO_PASSWORD, DEMO_PASSWORD)).status, 400, 'the same password')
+      const changed = await change(DEMO_PASSWORD, 'Better123')
+      assert.equal(changed.status, 200)
+      assert.equal((await api('PUT', `${base}/ui-lang`, { token, body: { lang: 'de' } })).status, 401, 'tokens from before the change end')
+      const lang = (l) => api('PUT', `${base}/ui-lang`, { token: changed.body.token, body: { lang: l } })
+      assert.equal((await lang('not a tag')).status, 400)
+      assert.equal((await lang('zh-TW')).status, 200)
+    })
+  }
 })
 
 describe('sign-up', () => {

@@ -2,47 +2,16 @@
 // (what the platform lists and prices is what tenants buy), orders paid and
 // refunded, invoice decisions, the payment document's secrets, the tenants'
 // lifecycle, resellers, commissions and withdrawals.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from './fake-server.mjs'
+import { ok, request, useFakeServer } from './test-kit.mjs'
 import { SECRET_MASK } from './areas/platform-commerce.mjs'
 
-let server
 let op
-before(async () => {
-  server = await startFakeServer()
-})
-after(async () => {
-  await server?.close()
-})
-beforeEach(() => {
-  server.reset()
-  op = server.mintToken({ userId: 1, realm: 'platform' })
-})
-
-async function api(method, path, { token = op, body, raw, headers = {} } = {}) {
-  const res = await fetch(server.url + path, {
-    method,
-    headers: {
-      ...(body !== undefined ? { 'Content-Type': 'application/json' } : {}),
-      ...(token ? { Authorization: `Bearer ${token}` } : {}),
-      ...headers,
-    },
-    body: raw ?? (body === undefined ? undefined : JSON.stringify(body)),
-  })
-  const text = await res.text()
-  let json = null
-  try {
-    json = JSON.parse(text)
-  } catch {}
-  return { status: res.status, body: json, text }
-}
+const server = useFakeServer({ afterReset: (s) => (op = s.mintToken({ userId: 1, realm: 'platform' })) })
+const api = (method, path, { token = op, ...options } = {}) => request(server, method, path, { token, ...options })
 
 const tenantAdmin = () => server.mintToken({ userId: 1 }) // Ada, tenant 1 (CNY)
-const ok = (r) => {
-  assert.equal(r.status, 200, JSON.stringify(r.body))
-  return r.body
-}
 
 describe('catalogue', () => {
   it('a new plan with a second currency is on sale to that currency only while its price is enabled', async () => {

@@ -2,47 +2,25 @@
 // unread feed), operator accounts, the audit log, desktop releases with the
 // desktop shell's update check, the model pool, the overview, error log and
 // reports, and the HTTPS mode the desktop update tests use.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { beforeEach, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import { request } from 'node:https'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { startFakeServer } from './fake-server.mjs'
 import { sanitizeAnnouncement } from './areas/announcements.mjs'
 import { compareVersions, isMinisignBase64, parseVersion } from './areas/desktop-releases.mjs'
 import { csvCell } from './areas/platform-audit.mjs'
+import { startFakeServer } from './fake-server.mjs'
+import { request as apiRequest, useFakeServer } from './test-kit.mjs'
 
-let server
-before(async () => {
-  server = await startFakeServer()
-})
-after(async () => {
-  await server?.close()
-})
-beforeEach(() => server.reset())
+const server = useFakeServer()
 
 const op = (id = 1) => server.mintToken({ userId: id, realm: 'platform' })
 const tenantAdmin = (id = 1) => server.mintToken({ userId: id })
 
-async function api(method, path, { token = op(), body, form, headers = {} } = {}) {
-  const res = await fetch(server.url + path, {
-    method,
-    headers: {
-      ...(body !== undefined ? { 'Content-Type': 'application/json' } : {}),
-      ...(token ? { Authorization: `Bearer ${token}` } : {}),
-      ...headers,
-    },
-    body: form ?? (body === undefined ? undefined : JSON.stringify(body)),
-  })
-  const raw = Buffer.from(await res.arrayBuffer())
-  let json = null
-  try {
-    json = JSON.parse(raw.toString('utf8'))
-  } catch {}
-  return { status: res.status, body: json, raw, headers: res.headers }
-}
+const api = (method, path, { token = op(), form, ...options } = {}) => apiRequest(server, method, path, { token, raw: form, ...options })
 
 /** The Base64 of a minisign signature file, as the updater's .sig holds it. */
 const SIG = Buffer.from(

@@ -5,42 +5,19 @@
 // cancellations; the profile's phone change needs the SMS code. The website's
 // blocks are listed per language in their order, and the logo's size limit
 // is checked on save.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from './fake-server.mjs'
+import { control as controlCall, ok, request, useFakeServer } from './test-kit.mjs'
 import { DEMO_SMS_CODE } from './data.mjs'
 
-let server
-before(async () => {
-  server = await startFakeServer()
-})
-after(async () => {
-  await server?.close()
-})
-beforeEach(() => server.reset())
+const server = useFakeServer()
 
 const rex = () => server.mintToken({ userId: 1, realm: 'portal' })
 const nina = () => server.mintToken({ userId: 2, realm: 'portal' })
 const op = () => server.mintToken({ userId: 1, realm: 'platform' })
 
-async function api(method, path, { token = rex(), body } = {}) {
-  const res = await fetch(server.url + path, {
-    method,
-    headers: { ...(body !== undefined ? { 'Content-Type': 'application/json' } : {}), ...(token ? { Authorization: `Bearer ${token}` } : {}) },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  })
-  const text = await res.text()
-  let json = null
-  try {
-    json = JSON.parse(text)
-  } catch {}
-  return { status: res.status, body: json, text }
-}
-const ok = (r) => {
-  assert.equal(r.status, 200, JSON.stringify(r.body))
-  return r.body
-}
-const control = async (path, body) => (await fetch(server.url + '/__control' + path, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) })).json()
+const api = (method, path, { token = rex(), body } = {}) => request(server, method, path, { token, body })
+const control = (path, body) => controlCall(server, 'POST', path, body)
 
 describe('reseller portal', () => {
   it('a trial account opened from the portal is the reseller\'s; a renewal paid through the channel credits the commission', async () => {

@@ -3,47 +3,15 @@
 // delivered by the control call, a full export finishes on the server's
 // clock, erasures and CSV exports reach the security log, notification
 // settings are checked — and every one of them stays inside its tenant.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from './fake-server.mjs'
+import { control as controlCall, request, twoTenantAdmins, useFakeServer } from './test-kit.mjs'
 
-let server
 let admin // tenant 1
 let other // tenant 2 (made an administrator for these tests)
-before(async () => {
-  server = await startFakeServer()
-})
-after(async () => {
-  await server?.close()
-})
-beforeEach(() => {
-  server.reset()
-  server.state.users.find((u) => u.id === 5).role = 1
-  admin = server.mintToken({ userId: 1 })
-  other = server.mintToken({ userId: 5 })
-})
-
-async function api(method, path, { token = admin, body } = {}) {
-  const res = await fetch(server.url + path, {
-    method,
-    headers: { ...(body !== undefined ? { 'Content-Type': 'application/json' } : {}), Authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  })
-  // keep a byte-order mark where the answer has one
-  const text = new TextDecoder('utf-8', { ignoreBOM: true }).decode(await res.arrayBuffer())
-  let json = null
-  try {
-    json = JSON.parse(text)
-  } catch {
-    /* a file */
-  }
-  return { status: res.status, body: json, text, type: res.headers.get('content-type') }
-}
-
-async function control(path, body) {
-  const res = await fetch(server.url + '/__control' + path, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) })
-  return res.json()
-}
+const server = useFakeServer({ afterReset: (s) => ({ admin, other } = twoTenantAdmins(s)) })
+const api = (method, path, { token = admin, body } = {}) => request(server, method, path, { token, body })
+const control = (path, body) => controlCall(server, 'POST', path, body)
 
 describe('reports and the overview', () => {
   it('the range and the channel change the service report; the other tenant has nothing', async () => {

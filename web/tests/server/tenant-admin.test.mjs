@@ -1,34 +1,13 @@
 // The fake server's tenant administration areas: settings round trips, the
 // seat limit, group membership rules and tenant isolation.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from './fake-server.mjs'
+import { request, twoTenantAdmins, useFakeServer } from './test-kit.mjs'
 
-let server
 let admin // tenant 1
 let other // tenant 2 (made an administrator for these tests)
-before(async () => {
-  server = await startFakeServer()
-})
-after(async () => {
-  await server?.close()
-})
-function fresh(seed) {
-  server.reset(seed)
-  server.state.users.find((u) => u.id === 5).role = 1
-  admin = server.mintToken({ userId: 1 })
-  other = server.mintToken({ userId: 5 })
-}
-beforeEach(() => fresh())
-
-async function api(method, path, { token = admin, body } = {}) {
-  const res = await fetch(server.url + path, {
-    method,
-    headers: { ...(body !== undefined ? { 'Content-Type': 'application/json' } : {}), Authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  })
-  return { status: res.status, body: await res.json().catch(() => null) }
-}
+const server = useFakeServer({ afterReset: (s) => ({ admin, other } = twoTenantAdmins(s)) })
+const api = (method, path, { token = admin, body } = {}) => request(server, method, path, { token, body })
 
 const LIMITS = {
   assign_mode: 'auto', max_concurrent: 5, queue_timeout_min: 4, queue_alert_min: 2, offline_requeue_min: 30,
@@ -74,9 +53,9 @@ describe('tenant settings', () => {
   })
 
   it('a seeded idle lock and JSON-text limits reach the idle lock reader', async () => {
-    fresh({ idleLockMin: 10 })
+    server.reset({ idleLockMin: 10 })
     assert.equal((await api('GET', '/api/admin/settings')).body.limit_settings.idle_lock_min, 10)
-    fresh({ tenantSettings: { 1: { limit_settings: '{"idle_lock_min":30}' } } })
+    server.reset({ tenantSettings: { 1: { limit_settings: '{"idle_lock_min":30}' } } })
     assert.equal((await api('GET', '/api/admin/settings')).body.limit_settings, '{"idle_lock_min":30}')
   })
 
@@ -124,7 +103,7 @@ describe('agents', () => {
   }
 
   it('searches, pages by 20 and serves only the own tenant', async () => {
-    fresh({ maxAgents: { 1: 40 } })
+    server.reset({ maxAgents: { 1: 40 } })
     for (let i = 0; i < 17; i++) assert.equal((await api('POST', '/api/admin/users', { body: newAgent(i) })).status, 200)
     const p1 = (await api('GET', '/api/admin/users?page=1&page_size=20')).body
     const p2 = (await api('GET', '/api/admin/users?page=2&page_size=20')).body

@@ -2,46 +2,18 @@
 // the plan's channel limit, whole-channel saves, settings sent as JSON text
 // when asked, hours stored in the tenant settings, the CSV export, the AI
 // saves and blocked words — each scoped to the caller's tenant.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from './fake-server.mjs'
+import { request, twoTenantAdmins, useFakeServer } from './test-kit.mjs'
 
-let server
 let admin // tenant 1
 let other // tenant 2 (made an administrator here)
-before(async () => {
-  server = await startFakeServer()
-})
-after(async () => {
-  await server?.close()
-})
-function fresh(seed) {
-  server.reset(seed)
-  server.state.users.find((u) => u.id === 5).role = 1
-  admin = server.mintToken({ userId: 1 })
-  other = server.mintToken({ userId: 5 })
-}
-beforeEach(() => fresh())
-
-async function api(method, path, { token = admin, body } = {}) {
-  const res = await fetch(server.url + path, {
-    method,
-    headers: { ...(body !== undefined ? { 'Content-Type': 'application/json' } : {}), Authorization: `Bearer ${token}` },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  })
-  const text = Buffer.from(await res.arrayBuffer()).toString('utf8') // keeps a byte-order mark
-  let json = null
-  try {
-    json = JSON.parse(text)
-  } catch {
-    /* a file */
-  }
-  return { status: res.status, body: json, text, type: res.headers.get('content-type') }
-}
+const server = useFakeServer({ afterReset: (s) => ({ admin, other } = twoTenantAdmins(s)) })
+const api = (method, path, { token = admin, body } = {}) => request(server, method, path, { token, body })
 
 describe('channels', () => {
   it('creates up to the plan limit, then refuses; names are checked and unique', async () => {
-    fresh({ channelLimit: { 1: 4 } })
+    server.reset({ channelLimit: { 1: 4 } })
     assert.equal((await api('POST', '/api/admin/channels', { body: { name: 'x' } })).status, 400)
     assert.equal((await api('POST', '/api/admin/channels', { body: { name: 'website' } })).status, 400)
     const made = await api('POST', '/api/admin/channels', { body: { name: ' Storefront ' } })
@@ -70,7 +42,7 @@ describe('channels', () => {
     for (const bad of [{ ...body, settings: '{}' }, { ...body, kb_scope: ['a'] }, { ...body, kb_scope: [999] }, { ...body, group_id: 99 }, { ...body, settings: { default_lang: 'xx' } }]) {
       assert.equal((await api('PUT', '/api/admin/channels/1', { body: bad })).status, 400)
     }
-    fresh({ channelSettingsText: true })
+    server.reset({ channelSettingsText: true })
     const asText = await api('PUT', '/api/admin/channels/2', { body: { ...body, name: 'Chat', group_id: null } })
     assert.equal(asText.body.settings, JSON.stringify(body.settings))
     assert.equal(typeof (await api('GET', '/api/admin/channels/2')).body.settings, 'string')
