@@ -2,6 +2,7 @@
 // ones the tenant's administrators share (`owner_id` 0).
 //
 // Seed: `canned: [{id, tenant_id?, owner_id, title, content}]` replaces the demo replies.
+import { editableRoutes } from '../records.mjs'
 
 const demoCanned = () => [
   { id: 1, tenant_id: 1, owner_id: 2, title: 'Greeting', content: 'Hello! Thanks for reaching out — how can I help you today?' },
@@ -24,7 +25,8 @@ export default {
   load(state, seed) {
     state.canned = (seed.canned ?? demoCanned()).map((r) => ({ tenant_id: 1, owner_id: 0, ...r }))
   },
-  routes({ route, state, fail, body, str, nextId }) {
+  routes(api) {
+    const { route, state, fail, body, str } = api
     const inTenant = (ctx) => (r) => r.tenant_id === ctx.user.tenant_id
     const usable = (ctx) => (r) => inTenant(ctx)(r) && (!r.owner_id || r.owner_id === ctx.user.id)
     const pub = ({ id, title, content, owner_id }) => ({ id, title, content, owner_id })
@@ -36,17 +38,15 @@ export default {
       if (Array.from(title).length > TITLE_MAX || Array.from(content).length > CONTENT_MAX) fail(400, 'cannedTooLong')
       return { title, content }
     }
-    const mine = (ctx, id) => {
-      const r = state.canned.find((c) => String(c.id) === id && c.tenant_id === ctx.user.tenant_id && c.owner_id === ctx.user.id)
-      if (!r) fail(404, 'notFound')
-      return r
-    }
-    const shared = (ctx, id) => {
-      const r = state.canned.find((c) => String(c.id) === id && c.tenant_id === ctx.user.tenant_id && !c.owner_id)
-      if (!r) fail(404, 'notFound')
-      return r
-    }
-    const nextCanned = () => nextId('canned', state.canned.reduce((m, r) => Math.max(m, r.id), 0) + 1)
+    // The replies of `owner` (0: the shared ones), each an editable list of its own.
+    const ownedBy = (owner) => ({
+      kind: 'canned',
+      list: () => state.canned,
+      find: (ctx, id) => state.canned.find((c) => String(c.id) === id && inTenant(ctx)(c) && (c.owner_id || 0) === owner(ctx)) ?? fail(404, 'notFound'),
+      make: (ctx) => ({ tenant_id: ctx.user.tenant_id, owner_id: owner(ctx) }),
+      fields,
+      pub,
+    })
 
     // The agent's own and the shared ones; `kw` matches title or content.
     route('GET', '/api/agent/canned', (ctx) => {
@@ -57,40 +57,12 @@ export default {
     route('GET', '/api/agent/canned/mine', (ctx) => ({
       items: state.canned.filter((r) => inTenant(ctx)(r) && r.owner_id === ctx.user.id).map(pub),
     }))
-    route('POST', '/api/agent/canned', (ctx) => {
-      const r = { id: nextCanned(), tenant_id: ctx.user.tenant_id, owner_id: ctx.user.id, ...fields(ctx) }
-      state.canned.push(r)
-      return pub(r)
-    })
-    route('PUT', '/api/agent/canned/:id', (ctx) => {
-      const r = mine(ctx, ctx.params.id)
-      Object.assign(r, fields(ctx))
-      return pub(r)
-    })
-    route('DELETE', '/api/agent/canned/:id', (ctx) => {
-      const r = mine(ctx, ctx.params.id)
-      state.canned.splice(state.canned.indexOf(r), 1)
-      return {}
-    })
+    editableRoutes(api, { base: '/api/agent/canned', ...ownedBy((ctx) => ctx.user.id) })
 
     // The shared replies, written by the tenant's administrators.
     route('GET', '/api/admin/public-canned', (ctx) => ({
       items: state.canned.filter((r) => inTenant(ctx)(r) && !r.owner_id).map(pub),
     }))
-    route('POST', '/api/admin/public-canned', (ctx) => {
-      const r = { id: nextCanned(), tenant_id: ctx.user.tenant_id, owner_id: 0, ...fields(ctx) }
-      state.canned.push(r)
-      return pub(r)
-    })
-    route('PUT', '/api/admin/public-canned/:id', (ctx) => {
-      const r = shared(ctx, ctx.params.id)
-      Object.assign(r, fields(ctx))
-      return pub(r)
-    })
-    route('DELETE', '/api/admin/public-canned/:id', (ctx) => {
-      const r = shared(ctx, ctx.params.id)
-      state.canned.splice(state.canned.indexOf(r), 1)
-      return {}
-    })
+    editableRoutes(api, { base: '/api/admin/public-canned', ...ownedBy(() => 0) })
   },
 }

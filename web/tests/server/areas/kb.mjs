@@ -4,6 +4,7 @@
 //
 // Seed: `kbCategories: [{id, tenant_id?, name}]` and `kbEntries: [{id, tenant_id?,
 // category_id, title, content, enabled?, vectorized?}]` replace the demo data.
+import { editableRoutes } from '../records.mjs'
 
 const demoCategories = () => [
   { id: 1, tenant_id: 1, name: 'Orders' },
@@ -44,7 +45,8 @@ export default {
       ...e,
     }))
   },
-  routes({ route, state, fail, body, str, page, nextId }) {
+  routes(api) {
+    const { route, state, fail, body, str, page, nextId } = api
     const ofTenant = (ctx) => (r) => r.tenant_id === ctx.user.tenant_id
     const pubEntry = ({ id, category_id, title, content, enabled, vectorized }) => ({ id, category_id, title, content, enabled, vectorized })
     const category = (ctx, id) => {
@@ -92,20 +94,14 @@ export default {
         .map(pubEntry)
       return page(rows, { page: ctx.query.page }, PAGE)
     })
-    route('POST', '/api/agent/kb/entries', (ctx) => {
-      const e = { id: nextId('kbEntries', state.kbEntries.reduce((m, x) => Math.max(m, x.id), 0) + 1), tenant_id: ctx.user.tenant_id, ...entryFields(ctx) }
-      state.kbEntries.push(e)
-      return pubEntry(e)
-    })
-    route('PUT', '/api/agent/kb/entries/:id', (ctx) => {
-      const e = entry(ctx, ctx.params.id)
-      Object.assign(e, entryFields(ctx))
-      return pubEntry(e)
-    })
-    route('DELETE', '/api/agent/kb/entries/:id', (ctx) => {
-      const e = entry(ctx, ctx.params.id)
-      state.kbEntries.splice(state.kbEntries.indexOf(e), 1)
-      return {}
+    editableRoutes(api, {
+      base: '/api/agent/kb/entries',
+      kind: 'kbEntries',
+      list: () => state.kbEntries,
+      find: entry,
+      make: (ctx) => ({ tenant_id: ctx.user.tenant_id }),
+      fields: entryFields,
+      pub: pubEntry,
     })
 
     route('GET', '/api/agent/kb/categories', (ctx) => ({
