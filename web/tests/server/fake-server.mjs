@@ -650,12 +650,17 @@ export async function startFakeServer({
 
   route('GET', '/api/agent/conversations/:id', (ctx) => publicConv(conversationOf(ctx, ctx.params.id), true))
 
-  route('POST', '/api/agent/conversations/:id/claim', (ctx) => {
-    const conv = conversationOf(ctx, ctx.params.id)
-    if (conv.status !== 1) fail(409, 'alreadyClaimed')
+  // The caller takes the conversation on: in service, theirs, and every agent of the tenant hears it.
+  const assignToMe = (conv, ctx) => {
     conv.status = 2
     conv.assignee_id = ctx.user.id
     broadcast(conv.tenant_id, { t: 'conv.update', d: { conversation_id: conv.id, status: 2, assignee_id: ctx.user.id } })
+  }
+
+  route('POST', '/api/agent/conversations/:id/claim', (ctx) => {
+    const conv = conversationOf(ctx, ctx.params.id)
+    if (conv.status !== 1) fail(409, 'alreadyClaimed')
+    assignToMe(conv, ctx)
     return {}
   })
 
@@ -663,9 +668,7 @@ export async function startFakeServer({
   route('POST', '/api/agent/conversations/:id/takeover', (ctx) => {
     const conv = conversationOf(ctx, ctx.params.id)
     if (conv.status !== 0) fail(409, 'notWithAi')
-    conv.status = 2
-    conv.assignee_id = ctx.user.id
-    broadcast(conv.tenant_id, { t: 'conv.update', d: { conversation_id: conv.id, status: 2, assignee_id: ctx.user.id } })
+    assignToMe(conv, ctx)
     return { status: 2, assignee_id: ctx.user.id }
   })
 

@@ -90,17 +90,7 @@ export default {
       return {
         tenant_id: 1,
         display_seq: 1000 + Number(c.id),
-        name: '',
-        gender: 0,
-        company: '',
-        title: '',
-        stage_id: null,
-        owner_id: null,
-        custom: {},
-        note: '',
-        suspect_dup: false,
-        has_todo: false,
-        deleted_at: null,
+        ...blankCustomer(),
         ...rest,
         tag_ids: [...(tag_ids ?? [])],
         contacts: (contacts ?? []).map((k) => ({ id: k.id ?? contactId++, ...k })),
@@ -326,6 +316,12 @@ export function canSee(state, user, c, withDeleted = false) {
   return user.role === 1 || vis !== 'own' || c.owner_id === user.id
 }
 
+// The members of a customer record that nobody filled in yet.
+const blankCustomer = () => ({
+  name: '', gender: 0, company: '', title: '', stage_id: null, owner_id: null, custom: {}, note: '',
+  suspect_dup: false, has_todo: false, deleted_at: null,
+})
+
 /** A new customer of the tenant (the display number counts up per tenant). */
 export function addCustomer(state, api, tenantId, fields = {}) {
   const id = api.nextId('customers', state.customers.reduce((m, c) => Math.max(m, c.id), 0) + 1)
@@ -334,21 +330,11 @@ export function addCustomer(state, api, tenantId, fields = {}) {
     id,
     tenant_id: tenantId,
     display_seq: seq,
-    name: '',
-    gender: 0,
-    company: '',
-    title: '',
-    stage_id: null,
-    owner_id: null,
+    ...blankCustomer(),
     tag_ids: [],
-    custom: {},
-    note: '',
-    suspect_dup: false,
-    has_todo: false,
     contacts: [],
     last_contact_at: null,
     created_at: api.iso(api.clock.now()),
-    deleted_at: null,
     ...fields,
   }
   state.customers.push(c)
