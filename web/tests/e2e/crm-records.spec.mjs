@@ -3,25 +3,20 @@
 // from the list and restored from the trash; a CSV import with one bad row
 // whose failed rows are downloaded; two customers merged and split again; a
 // failed profile save that puts the stored value back; the to-dos.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
-import { answerDialog, openAt, requestsOf, startRig, until } from './crm-support.mjs'
+import { answerDialog, tenantSession, until, useRig } from './rig.mjs'
 
-let rig
-before(async () => {
-  rig = await startRig()
-})
-after(async () => {
-  await rig?.close()
-})
-beforeEach(() => rig.api.reset())
+const rig = useRig()
+/** A page of `user` (1 the tenant administrator, 2 an agent) at `hash`. */
+const openAt = (hash, { user = 1 } = {}) => rig.open(hash, { storage: tenantSession(rig.api, { userId: user }) })
 
 const customer = (id) => rig.api.state.customers.find((c) => c.id === id)
 
 describe('deals', () => {
   it('adds a deal on the customer page and moves it through the funnel', async () => {
-    const { context, page, errors } = await openAt(rig, '#/app/customers/2')
+    const { context, page, errors } = await openAt('#/app/customers/2')
     try {
       await page.locator('.deal-box').first().waitFor()
       await page.locator('.deal-name').fill('  Rollout ')
@@ -59,7 +54,7 @@ describe('deals', () => {
 
 describe('customer trash', () => {
   it('deletes a customer from the list and restores it from the trash', async () => {
-    const { context, page, errors } = await openAt(rig, '#/app/customers')
+    const { context, page, errors } = await openAt('#/app/customers')
     try {
       await page.locator('.cust-row[data-id="2"] .tick-row').check()
       await page.locator('.bulk-delete').click()
@@ -75,7 +70,7 @@ describe('customer trash', () => {
       await row.locator('.restore').click()
       await row.waitFor({ state: 'detached' })
       assert.equal(customer(2).deleted_at, null)
-      assert.equal(requestsOf(rig.api, 'POST', '/api/agent/customers/2/restore').length, 1)
+      assert.equal(rig.requestsTo('POST', '/api/agent/customers/2/restore').length, 1)
 
       await page.locator('.back-list').click()
       await page.locator('.cust-row[data-id="2"]').waitFor()
@@ -86,7 +81,7 @@ describe('customer trash', () => {
   })
 
   it('a failed restore shows the error and keeps the row', async () => {
-    const { context, page } = await openAt(rig, '#/app/customers/trash')
+    const { context, page } = await openAt('#/app/customers/trash')
     try {
       rig.api.setAnswer('POST', '/api/agent/customers/5/restore', { status: 500, body: { message: 'Trash is read-only' }, times: 1 })
       await page.locator('.trash-row[data-id="5"] .restore').click()
@@ -101,7 +96,7 @@ describe('customer trash', () => {
 
 describe('customer import', () => {
   it('imports a CSV with one bad row and downloads the failed rows', async () => {
-    const { context, page, errors } = await openAt(rig, '#/app/customers/import')
+    const { context, page, errors } = await openAt('#/app/customers/import')
     try {
       const csv = 'Name,Mobile,E-Mail,Industry\nGil Moss,13700001111,gil@moss.test,Tech\n"=Bad, Row",,=1+2,\n'
       await page.locator('.file-input').setInputFiles({ name: 'people.csv', mimeType: 'text/csv', buffer: Buffer.from(csv) })
@@ -127,7 +122,7 @@ describe('customer import', () => {
 
 describe('customer record', () => {
   it('merges two customers and splits them again', async () => {
-    const { context, page, errors } = await openAt(rig, '#/app/customers/2')
+    const { context, page, errors } = await openAt('#/app/customers/2')
     try {
       await page.locator('.merge-card').waitFor()
       assert.equal(await page.locator('.visitor-row').count(), 0)
@@ -144,7 +139,7 @@ describe('customer record', () => {
       assert.match(await answerDialog(page), /Split customer #1 back out/)
       await page.locator('.merge-log').waitFor({ state: 'detached' })
       await page.locator('.visitor-row').waitFor({ state: 'detached' })
-      assert.deepEqual(requestsOf(rig.api, 'POST', '/api/admin/customers/split').map((r) => r.body), [{ merge_log_id: 1, visitor_ids: [5001] }])
+      assert.deepEqual(rig.requestsTo('POST', '/api/admin/customers/split').map((r) => r.body), [{ merge_log_id: 1, visitor_ids: [5001] }])
       assert.equal(customer(1).deleted_at, null)
       assert.equal(rig.api.state.visitors.find((v) => v.id === 5001).customer_id, 1)
       assert.deepEqual(errors, [])
@@ -154,7 +149,7 @@ describe('customer record', () => {
   })
 
   it('a failed profile save shows the error and the stored value again', async () => {
-    const { context, page } = await openAt(rig, '#/app/customers/1')
+    const { context, page } = await openAt('#/app/customers/1')
     try {
       const company = page.locator('.p-company')
       await until(async () => (await company.inputValue()) === 'Lee Retail', 'the profile')
@@ -175,7 +170,7 @@ describe('customer record', () => {
   })
 
   it('a follow-up with a next time becomes a to-do that its writer completes', async () => {
-    const { context, page } = await openAt(rig, '#/app/customers/3', { user: 2 })
+    const { context, page } = await openAt('#/app/customers/3', { user: 2 })
     try {
       await page.locator('.fu-content').waitFor()
       const soon = new Date(Date.now() + 10 * 86400_000)

@@ -1,29 +1,24 @@
 // CRM settings and the customer list in Chromium against the fake server:
 // the vocabulary's add rows and a failed row update, creating a customer
 // whose contact fails once (one customer in the end), and a failed list load.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { answerDialog, openAt, requestsOf, startRig, until } from './crm-support.mjs'
+import { answerDialog, tenantSession, until, useRig } from './rig.mjs'
 
-let rig
-before(async () => {
-  rig = await startRig()
-})
-after(async () => {
-  await rig?.close()
-})
-beforeEach(() => rig.api.reset())
+const rig = useRig()
+/** A page of `user` (1 the tenant administrator, 2 an agent) at `hash`. */
+const openAt = (hash, { user = 1 } = {}) => rig.open(hash, { storage: tenantSession(rig.api, { userId: user }) })
 
 const customersOf = (tenant = 1) => rig.api.state.customers.filter((c) => c.tenant_id === tenant && !c.deleted_at)
 
 describe('CRM settings', () => {
   it('adds a stage, a tag and a custom field, and saves the access settings', async () => {
-    const { context, page, errors } = await openAt(rig, '#/merchant/crm')
+    const { context, page, errors } = await openAt('#/merchant/crm')
     try {
       await page.locator('[data-pane="stages"] .add-name').fill('  Negotiation ')
       await page.locator('[data-pane="stages"] .add-name').press('Enter')
       await page.locator('.stage-row').nth(3).waitFor()
-      assert.deepEqual(requestsOf(rig.api, 'POST', '/api/admin/customer-stages').map((r) => r.body), [{ name: 'Negotiation', sort: 3 }])
+      assert.deepEqual(rig.requestsTo('POST', '/api/admin/customer-stages').map((r) => r.body), [{ name: 'Negotiation', sort: 3 }])
 
       await page.locator('[data-tab="tags"]').click()
       await page.locator('[data-pane="tags"] .add-name').fill('Wholesale')
@@ -56,7 +51,7 @@ describe('CRM settings', () => {
   })
 
   it('a refused stage deletion shows the server message and keeps the stage', async () => {
-    const { context, page } = await openAt(rig, '#/merchant/crm')
+    const { context, page } = await openAt('#/merchant/crm')
     try {
       await page.locator('.stage-row[data-id="1"] .del').click()
       assert.equal(await answerDialog(page), 'Delete stage “Lead”?')
@@ -68,7 +63,7 @@ describe('CRM settings', () => {
   })
 
   it('a failed row update shows the error and puts the row back as the server has it', async () => {
-    const { context, page } = await openAt(rig, '#/merchant/crm')
+    const { context, page } = await openAt('#/merchant/crm')
     try {
       rig.api.setAnswer('PUT', '/api/admin/customer-stages/2', { status: 500, body: { message: 'Stage store unavailable' }, times: 1 })
       const won = page.locator('.stage-row[data-id="2"] .won')
@@ -88,7 +83,7 @@ describe('CRM settings', () => {
 
 describe('customer list', () => {
   it('creates a customer with contacts; a failed contact is retried without a second customer', async () => {
-    const { context, page, errors } = await openAt(rig, '#/app/customers')
+    const { context, page, errors } = await openAt('#/app/customers')
     try {
       await page.locator('.cust-row').first().waitFor()
       const before = customersOf().length
@@ -108,7 +103,7 @@ describe('customer list', () => {
       await page.locator('[data-modal="customer-create"]').waitFor({ state: 'detached' })
       await page.locator('.cust-row', { hasText: 'Zoe Park' }).waitFor()
       assert.equal(customersOf().length, before + 1)
-      assert.equal(requestsOf(rig.api, 'POST', '/api/agent/customers').length, 1)
+      assert.equal(rig.requestsTo('POST', '/api/agent/customers').length, 1)
       const zoe = customersOf().find((c) => c.name === 'Zoe Park')
       assert.deepEqual(zoe.contacts.map(({ kind, value }) => ({ kind, value })), [
         { kind: 1, value: '13600001234' },
@@ -121,7 +116,7 @@ describe('customer list', () => {
   })
 
   it('bulk-assigns the selected customers', async () => {
-    const { context, page } = await openAt(rig, '#/app/customers')
+    const { context, page } = await openAt('#/app/customers')
     try {
       await page.locator('.cust-row').first().waitFor()
       await page.locator('.cust-row[data-id="2"] .tick-row').check()
@@ -140,7 +135,7 @@ describe('customer list', () => {
   })
 
   it('a failed load shows the error and no stale rows', async () => {
-    const { context, page } = await openAt(rig, '#/app/customers', { user: 2 })
+    const { context, page } = await openAt('#/app/customers', { user: 2 })
     try {
       await page.locator('.cust-row').first().waitFor()
       rig.api.setAnswer('GET', '/api/agent/customers', { status: 500, body: { message: 'Customer store unavailable' }, times: 1 })

@@ -1,24 +1,19 @@
 // Tickets in Chromium against the fake server: assign a ticket, comment on
 // it, add and remove a follower, edit it without moving its due time, and a
 // failed list load.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { openAt, requestsOf, startRig } from './crm-support.mjs'
+import { tenantSession, useRig } from './rig.mjs'
 
-let rig
-before(async () => {
-  rig = await startRig()
-})
-after(async () => {
-  await rig?.close()
-})
-beforeEach(() => rig.api.reset())
+const rig = useRig()
+/** A page of `user` (1 the tenant administrator, 2 an agent) at `hash`. */
+const openAt = (hash, { user = 1 } = {}) => rig.open(hash, { storage: tenantSession(rig.api, { userId: user }) })
 
 const ticketOf = (id) => rig.api.state.tickets.find((t) => t.id === id)
 
 describe('tickets', () => {
   it('assigns a ticket, comments on it, adds and removes a follower', async () => {
-    const { context, page, errors } = await openAt(rig, '#/app/tickets')
+    const { context, page, errors } = await openAt('#/app/tickets')
     try {
       await page.locator('.ticket-row[data-id="2"]').click()
       const detail = page.locator('[data-modal="ticket-detail"]')
@@ -52,7 +47,7 @@ describe('tickets', () => {
   })
 
   it('saving the edit dialog without touching the due time keeps the instant', async () => {
-    const { context, page } = await openAt(rig, '#/app/tickets')
+    const { context, page } = await openAt('#/app/tickets')
     try {
       ticketOf(1).due_at = '2030-01-02T03:04:05Z'
       await page.locator('.ticket-row[data-id="1"]').click()
@@ -62,7 +57,7 @@ describe('tickets', () => {
       await page.locator('#te-title').fill('Refund for order #1001 (damaged)')
       await page.locator('.te-save').click()
       await page.locator('[data-modal="ticket-edit"]').waitFor({ state: 'detached' })
-      const [put] = requestsOf(rig.api, 'PUT', '/api/agent/tickets/1')
+      const [put] = rig.requestsTo('PUT', '/api/agent/tickets/1')
       assert.deepEqual(put.body, { title: 'Refund for order #1001 (damaged)', description: 'The parcel arrived damaged.', priority: 2, due_at: '2030-01-02T03:04:05Z' })
       await detail.locator('.td-title', { hasText: '(damaged)' }).waitFor()
     } finally {
@@ -71,7 +66,7 @@ describe('tickets', () => {
   })
 
   it('a failed load shows the error and no stale rows', async () => {
-    const { context, page } = await openAt(rig, '#/app/tickets', { user: 2 })
+    const { context, page } = await openAt('#/app/tickets', { user: 2 })
     try {
       await page.locator('.ticket-row').first().waitFor()
       rig.api.setAnswer('GET', '/api/agent/tickets', { status: 503, body: { message: 'Ticket store unavailable' }, times: 1 })

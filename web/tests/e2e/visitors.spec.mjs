@@ -1,24 +1,19 @@
 // Visitors in Chromium against the fake server: block with a reason and
 // unblock from the list, make a customer from the profile, save the visitor
 // note, and failed loads of the list and the profile.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { answerDialog, openAt, startRig } from './crm-support.mjs'
+import { answerDialog, tenantSession, useRig } from './rig.mjs'
 
-let rig
-before(async () => {
-  rig = await startRig()
-})
-after(async () => {
-  await rig?.close()
-})
-beforeEach(() => rig.api.reset())
+const rig = useRig()
+/** A page of `user` (1 the tenant administrator, 2 an agent) at `hash`. */
+const openAt = (hash, { user = 1 } = {}) => rig.open(hash, { storage: tenantSession(rig.api, { userId: user }) })
 
 const visitorOf = (id) => rig.api.state.visitors.find((v) => v.id === id)
 
 describe('visitor list', () => {
   it('blocks a visitor with a reason and unblocks it', async () => {
-    const { context, page, errors } = await openAt(rig, '#/app/visitors', { user: 2 })
+    const { context, page, errors } = await openAt('#/app/visitors', { user: 2 })
     try {
       const row = page.locator('.visitor-row[data-id="5003"]')
       await row.locator('.v-block').click()
@@ -38,7 +33,7 @@ describe('visitor list', () => {
   })
 
   it('makes a customer from the list and lands on it', async () => {
-    const { context, page } = await openAt(rig, '#/app/visitors', { user: 2 })
+    const { context, page } = await openAt('#/app/visitors', { user: 2 })
     try {
       await page.locator('.visitor-row[data-id="5003"] .to-customer').click()
       await page.waitForURL(/#\/app\/customers\/\d+$/)
@@ -52,7 +47,7 @@ describe('visitor list', () => {
   })
 
   it('a failed load shows the error and no stale rows', async () => {
-    const { context, page } = await openAt(rig, '#/app/visitors', { user: 2 })
+    const { context, page } = await openAt('#/app/visitors', { user: 2 })
     try {
       await page.locator('.visitor-row').first().waitFor()
       rig.api.setAnswer('GET', '/api/agent/visitors', { status: 500, body: { message: 'Visitor store unavailable' }, times: 1 })
@@ -68,7 +63,7 @@ describe('visitor list', () => {
 
 describe('visitor profile', () => {
   it('saves the note, blocks and unblocks, and makes a customer', async () => {
-    const { context, page, errors } = await openAt(rig, '#/app/visitors/5005', { user: 2 })
+    const { context, page, errors } = await openAt('#/app/visitors/5005', { user: 2 })
     try {
       await page.locator('.profile .note').fill('Asked about bulk prices')
       await page.locator('.save-note').click()
@@ -92,7 +87,7 @@ describe('visitor profile', () => {
   })
 
   it('an administrator erases personal data after typing DELETE', async () => {
-    const { context, page } = await openAt(rig, '#/app/visitors/5001')
+    const { context, page } = await openAt('#/app/visitors/5001')
     try {
       await page.locator('.vd-purge').click()
       assert.match(await answerDialog(page, { value: 'DELETE' }), /Ann Lee/)
@@ -105,7 +100,7 @@ describe('visitor profile', () => {
   })
 
   it('a failed reload keeps what the profile showed', async () => {
-    const { context, page } = await openAt(rig, '#/app/visitors/5001', { user: 2 })
+    const { context, page } = await openAt('#/app/visitors/5001', { user: 2 })
     try {
       await page.locator('.vd-phone', { hasText: '139****5678' }).waitFor()
       rig.api.setAnswer('GET', '/api/agent/visitors/5001/tickets', { status: 500, body: { message: 'down' }, times: 1 })

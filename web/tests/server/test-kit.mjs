@@ -1,32 +1,30 @@
-// What the fake server's own tests (*.test.mjs) share: one server per test
-// file, a plain HTTP call, the control interface and the usual fixtures.
+// What the tests that run the fake server share (its own *.test.mjs and the
+// browser tests' rig): one server per test file, a plain HTTP call, the control
+// interface and the usual fixtures.
 import { after, before, beforeEach } from 'node:test'
 import assert from 'node:assert/strict'
 import { startFakeServer } from './fake-server.mjs'
 
 /**
- * One fake server for the test file: started before its tests, reset before
- * each one, closed after them. The answer stands for the running server
- * (`server.url`, `server.state`, `server.mintToken(…)` …); its `reset(seed)`
- * also runs `afterReset(server)`, the test file's own fixture.
+ * Something a test file starts once: `start()` before its tests, `stop(it)`
+ * after them. The answer stands for the running object while the tests run
+ * (its members are read from it, its functions called on it); `own(it)`
+ * may give members of the answer's own that take the place of the object's.
  */
-export function useFakeServer({ afterReset } = {}) {
+export function late(start, stop, own = () => ({})) {
   let live = null
-  const reset = (seed) => {
-    live.reset(seed)
-    afterReset?.(live)
-  }
+  let mine = {}
   before(async () => {
-    live = await startFakeServer()
+    live = await start()
+    mine = own(live)
   })
   after(async () => {
-    await live?.close()
+    if (live) await stop(live)
   })
-  beforeEach(() => reset())
-  const running = () => live ?? assert.fail('the fake server runs only while the tests do')
+  const running = () => live ?? assert.fail('it runs only while the tests do')
   return new Proxy({}, {
     get(_, key) {
-      if (key === 'reset') return reset
+      if (Object.hasOwn(mine, key)) return mine[key]
       const value = running()[key]
       return typeof value === 'function' ? value.bind(live) : value
     },
@@ -35,6 +33,27 @@ export function useFakeServer({ afterReset } = {}) {
       return true
     },
   })
+}
+
+/**
+ * One fake server for the test file (started with `options()`), reset before
+ * each test (with `seed`). The answer stands for the running server
+ * (`server.url`, `server.state`, `server.mintToken(…)` …); its `reset(seed)`
+ * also runs `afterReset(server)`, the test file's own fixture.
+ */
+export function useFakeServer({ options = () => ({}), seed, afterReset } = {}) {
+  const server = late(
+    () => startFakeServer({ port: 0, ...options() }),
+    (live) => live.close(),
+    (live) => ({
+      reset(s) {
+        live.reset(s)
+        afterReset?.(live)
+      },
+    }),
+  )
+  beforeEach(() => server.reset(seed))
+  return server
 }
 
 /**
