@@ -3,66 +3,19 @@
 // balance and the ledger; an invoice requested for a paid order; the plan
 // renewed; the redirect path opens the payment page (window.open is replaced
 // by a recorder); and one refused request per page.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from '../server/fake-server.mjs'
-import { consoleDist, launchBrowser, mounted, seedStorage } from './support.mjs'
-
-let api
-let browser
-
-before(async () => {
-  api = await startFakeServer({ port: 0, staticDir: consoleDist() })
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await api?.close()
-})
+import { answerDialog, tenantSession, texts, toast, useRig } from './rig.mjs'
 
 // Simulated payments only, unless a test offers a real channel.
 const SIMULATED = { billing: { payConfig: { ready: false, simulate: true, providers: [] } } }
-beforeEach(() => api.reset(SIMULATED))
-
-const requestsTo = (method, path) => api.requests.filter((r) => r.method === method && r.path === path)
-const texts = (page, sel) => page.$$eval(sel, (els) => els.map((e) => e.textContent.trim()))
+const { api, open: openPage, requestsTo } = useRig({ seed: SIMULATED })
 
 /** A page at `hash`, signed in as the administrator of tenant 1; window.open records instead of opening. */
-async function open(hash) {
-  const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1400, height: 900 } })
-  await seedStorage(context, { lang: 'en', token: api.mintToken({ userId: 1 }), role: '1', user_id: '1', user_name: 'Ada Admin' })
-  await context.addInitScript(() => {
-    window.__opened = []
-    window.open = (url) => {
-      window.__opened.push(String(url))
-      return null
-    }
-  })
-  const page = await context.newPage()
-  const errors = []
-  page.on('pageerror', (e) => errors.push(e))
-  await page.goto(api.url + '/' + hash)
-  await mounted(page)
-  return { context, page, errors }
-}
-
-// Case-sensitive: a plain text would also match "…nothing was saved" for "Saved".
-async function toast(page, text) {
-  const exact = new RegExp(text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'))
-  await page.locator('.ui-toast', { hasText: exact }).first().waitFor()
-}
+const open = (hash) => openPage(hash, { storage: tenantSession(api), recordOpen: true })
 
 /** Answers the question on screen (OK or cancel) after checking its message. */
-async function answer(page, message, ok = true) {
-  const dlg = page.locator('.ui-dlg')
-  await dlg.waitFor()
-  const asked = await dlg.locator('.ui-dlg-msg').innerText()
-  if (message) assert.equal(asked, message)
-  await dlg.locator(ok ? '.ui-btn-primary' : '.ui-btn-ghost').click()
-  // gone, or replaced by the next question
-  await page.waitForFunction((m) => document.querySelector('.ui-dlg-msg')?.innerText !== m, asked)
-}
+const answer = (page, message, ok = true) => answerDialog(page, { message, ok })
 
 const SIM_QUESTION = 'Test mode: the simulated payment credits instantly with no real charge. For integration testing only. Proceed?'
 

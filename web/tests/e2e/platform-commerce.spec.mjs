@@ -1,57 +1,13 @@
 // The platform console's commerce pages in Chromium against the fake server
 // (browser only): plans and prices, orders, invoices, payment channels,
 // withdrawals, tenants and resellers — each main path and one failure.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from '../server/fake-server.mjs'
-import { consoleDist, launchBrowser, mounted, seedStorage } from './support.mjs'
+import { operatorSession, until, useRig } from './rig.mjs'
 
-let api
-let browser
-
-before(async () => {
-  api = await startFakeServer({ port: 0, staticDir: consoleDist() })
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await api?.close()
-})
-
-beforeEach(() => api.reset())
-
-const signedIn = () => ({ platform_token: api.mintToken({ userId: 1, realm: 'platform' }), platform_name: 'Rita Root' })
-const requestsTo = (method, path) => api.requests.filter((r) => r.method === method && r.path === path)
-const until = async (check, what) => {
-  for (let i = 0; i < 200; i++) {
-    if (await check()) return
-    await new Promise((r) => setTimeout(r, 25))
-  }
-  throw new Error('timed out waiting for ' + what)
-}
-
-async function open(hash) {
-  const context = await browser.newContext({ locale: 'en-US' })
-  await seedStorage(context, signedIn())
-  const page = await context.newPage()
-  const errors = []
-  page.on('pageerror', (e) => errors.push(e))
-  await page.goto(api.url + '/' + hash)
-  await mounted(page)
-  return { context, page, errors }
-}
-
-/** Runs a test body on a fresh page and closes it whatever happens. */
-async function onPage(hash, body) {
-  const { context, page, errors } = await open(hash)
-  try {
-    await body(page)
-    assert.deepEqual(errors, [])
-  } finally {
-    await context.close()
-  }
-}
+const { api, onPage: onRigPage, requestsTo } = useRig()
+/** Runs a test body on a fresh page of the operator's and closes it whatever happens. */
+const onPage = (hash, body) => onRigPage(hash, body, { storage: operatorSession(api) })
 
 const confirmDialog = async (page) => {
   await page.locator('.ui-dlg').waitFor()

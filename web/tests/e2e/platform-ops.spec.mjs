@@ -3,44 +3,19 @@
 // the end) taken offline again, a new administrator, the audit log filtered,
 // a model added to the pool, a platform report read, and a desktop release
 // registered and published that the update check then offers.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { startFakeServer } from '../server/fake-server.mjs'
-import { consoleDist, launchBrowser, mounted, seedStorage } from './support.mjs'
+import { operatorSession, useRig } from './rig.mjs'
 import { openReleasePage, registerRelease } from './release-operator.mjs'
 
-let api
-let browser
-
-before(async () => {
-  api = await startFakeServer({ port: 0, staticDir: consoleDist() })
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await api?.close()
-})
-
-beforeEach(() => api.reset())
+const { api, browser, open: openPage, requestsTo } = useRig()
 
 const operatorToken = () => api.mintToken({ userId: 1, realm: 'platform' })
+const open = (hash) => openPage(hash, { storage: operatorSession(api) })
 
-async function open(hash) {
-  const context = await browser.newContext({ locale: 'en-US' })
-  await seedStorage(context, { platform_token: operatorToken(), platform_name: 'Rita Root', lang: 'en' })
-  const page = await context.newPage()
-  const errors = []
-  page.on('pageerror', (e) => errors.push(e))
-  await page.goto(api.url + '/' + hash)
-  await mounted(page)
-  return { context, page, errors }
-}
-
-const requestsTo = (method, path) => api.requests.filter((r) => r.method === method && r.path === path)
 /** Waits until the server has answered a request of that method and path beyond the first `seen`. */
 async function answered(method, path, seen) {
   while (!requestsTo(method, path).slice(seen).some((r) => r.status !== null)) await new Promise((r) => setTimeout(r, 10))

@@ -1,41 +1,13 @@
 // Registration, the platform operators' and the resellers' sign-in and the
 // platform settings page, in Chromium against the fake server (browser only:
 // the desktop shell routes none of these pages).
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from '../server/fake-server.mjs'
 import { totpCode } from '../server/areas/platform-auth.mjs'
-import { consoleDist, launchBrowser, mounted, seedStorage } from './support.mjs'
+import { ls, useRig, waitHash } from './rig.mjs'
 
-let api
-let browser
-
-before(async () => {
-  api = await startFakeServer({ port: 0, staticDir: consoleDist() })
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await api?.close()
-})
-
-beforeEach(() => api.reset())
-
-async function open(hash, storage) {
-  const context = await browser.newContext({ locale: 'en-US' })
-  if (storage) await seedStorage(context, storage)
-  const page = await context.newPage()
-  const errors = []
-  page.on('pageerror', (e) => errors.push(e))
-  await page.goto(api.url + '/' + hash)
-  await mounted(page)
-  return { context, page, errors }
-}
-
-const ls = (page, k) => page.evaluate((key) => localStorage.getItem(key), k)
-const waitHash = (page, h) => page.waitForFunction((want) => location.hash === want, h)
-const requestsTo = (method, path) => api.requests.filter((r) => r.method === method && r.path === path)
+const { api, open: openPage, requestsTo } = useRig()
+const open = (hash, storage) => openPage(hash, { storage })
 const captchaCode = () => api.state.captchas.get(api.state.lastCaptchaId)?.code
 
 async function typeCells(page, code) {

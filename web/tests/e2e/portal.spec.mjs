@@ -3,54 +3,16 @@
 // payment page opens; the channel's call-back is played by the fake), reads
 // the commission it earned and requests a withdrawal; failures: a refused
 // account stays in its dialog, a refused withdrawal keeps the input.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from '../server/fake-server.mjs'
-import { consoleDist, launchBrowser, mounted, seedStorage } from './support.mjs'
+import { control as controlCall } from '../server/test-kit.mjs'
+import { resellerSession, toast, useRig } from './rig.mjs'
+import { mounted } from './support.mjs'
 
-let api
-let browser
-
-before(async () => {
-  api = await startFakeServer({ port: 0, staticDir: consoleDist() })
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await api?.close()
-})
-
-beforeEach(() => api.reset())
-
+const { api, onPage: onRigPage } = useRig()
 /** A portal page signed in as Rex (reseller 1); window.open records instead of opening. */
-async function onPage(hash, body) {
-  const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1400, height: 900 } })
-  await seedStorage(context, { lang: 'en', portal_token: api.mintToken({ userId: 1, realm: 'portal' }) })
-  await context.addInitScript(() => {
-    window.__opened = []
-    window.open = (url) => {
-      window.__opened.push(String(url))
-      return null
-    }
-  })
-  const page = await context.newPage()
-  const errors = []
-  page.on('pageerror', (e) => errors.push(e))
-  try {
-    await page.goto(api.url + '/' + hash)
-    await mounted(page)
-    await body(page)
-    assert.deepEqual(errors, [])
-  } finally {
-    await context.close()
-  }
-}
-
-// Case-sensitive, so that "Saved" does not match "…nothing was saved".
-const toast = (page, text) => page.locator('.ui-toast', { hasText: new RegExp(text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')) }).first().waitFor()
-const control = async (path, body) =>
-  (await fetch(api.url + '/__control' + path, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) })).json()
+const onPage = (hash, body) => onRigPage(hash, body, { storage: resellerSession(api), recordOpen: true })
+const control = (path, body) => controlCall(api, 'POST', path, body)
 
 describe('reseller portal', () => {
   it('opens a trial account, pays its renewal, sees the commission and asks for a withdrawal', async () => {

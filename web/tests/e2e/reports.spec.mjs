@@ -3,53 +3,17 @@
 // chosen period and channel, an open API key shown once, a webhook with its
 // deliveries, a full export followed until done and downloaded, and the
 // administrators' notifications — each with a failure the page must survive.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from '../server/fake-server.mjs'
-import { consoleDist, launchBrowser, mounted, seedStorage } from './support.mjs'
+import { tenantSession, toast, until, useRig } from './rig.mjs'
+import { mounted } from './support.mjs'
 
-let api
-let browser
-
-before(async () => {
-  api = await startFakeServer({ port: 0, staticDir: consoleDist() })
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await api?.close()
-})
-
-beforeEach(() => api.reset())
-
-const requestsTo = (method, path) => api.requests.filter((r) => r.method === method && r.path === path)
+const { api, open: openPage, requestsTo } = useRig()
 const texts = (page, sel) => page.$$eval(sel, (els) => els.map((e) => e.textContent.replace(/\s+/g, ' ').trim()))
 
-/** Waits until `cond` holds (the fake server runs in this process). */
-async function until(cond, what = 'condition', ms = 10_000) {
-  const end = Date.now() + ms
-  while (!(await cond())) {
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what)
-    await new Promise((r) => setTimeout(r, 20))
-  }
-}
-
 /** A page at `hash`, signed in as the administrator `userId` (1: tenant 1). */
-async function open(hash, { userId = 1, storage = {} } = {}) {
-  const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1400, height: 900 }, acceptDownloads: true })
-  await seedStorage(context, { lang: 'en', token: api.mintToken({ userId }), role: '1', user_id: String(userId), user_name: 'Admin', ...storage })
-  const page = await context.newPage()
-  const errors = []
-  page.on('pageerror', (e) => errors.push(e))
-  await page.goto(api.url + '/' + hash)
-  await mounted(page)
-  return { context, page, errors }
-}
-
-async function toast(page, text) {
-  await page.locator('.ui-toast', { hasText: text }).first().waitFor()
-}
+const open = (hash, { userId = 1, storage = {} } = {}) =>
+  openPage(hash, { storage: { ...tenantSession(api, { userId, role: 1, name: 'Admin' }), ...storage }, context: { acceptDownloads: true } })
 
 const chartDrawn = (page, sel) => page.locator(`${sel} canvas`).first().waitFor()
 

@@ -2,41 +2,12 @@
 // only): an operator uploads a logo and saves it (an oversized one is
 // refused), edits the about text, and one content block in two languages;
 // a failed settings read keeps the tab's save off until a read succeeds.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from '../server/fake-server.mjs'
-import { consoleDist, launchBrowser, mounted, seedStorage } from './support.mjs'
+import { operatorSession, useRig } from './rig.mjs'
 
-let api
-let browser
-
-before(async () => {
-  api = await startFakeServer({ port: 0, staticDir: consoleDist() })
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await api?.close()
-})
-
-beforeEach(() => api.reset())
-
-async function onPage(hash, body) {
-  const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1400, height: 900 } })
-  await seedStorage(context, { lang: 'en', platform_token: api.mintToken({ userId: 1, realm: 'platform' }), platform_name: 'Rita Root' })
-  const page = await context.newPage()
-  const errors = []
-  page.on('pageerror', (e) => errors.push(e))
-  try {
-    await page.goto(api.url + '/' + hash)
-    await mounted(page)
-    await body(page)
-    assert.deepEqual(errors, [])
-  } finally {
-    await context.close()
-  }
-}
+const { api, onPage: onRigPage } = useRig()
+const onPage = (hash, body) => onRigPage(hash, body, { storage: operatorSession(api) })
 
 // A 1×1 PNG, padded to the size wanted (a PNG reader stops at IEND).
 const PIXEL = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==', 'base64')

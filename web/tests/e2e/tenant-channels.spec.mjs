@@ -3,57 +3,16 @@
 // edited and stored by one save, the embed code copied; a slot in another
 // form refused with the day named; the offline messages exported as a file;
 // the AI model and hand-off rounds saved and read back; and a failure on each page.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
-import { startFakeServer } from '../server/fake-server.mjs'
-import { consoleDist, launchBrowser, mounted, seedStorage } from './support.mjs'
+import { tenantSession, toast, until, useRig } from './rig.mjs'
+import { mounted } from './support.mjs'
 
-let api
-let browser
-
-before(async () => {
-  api = await startFakeServer({ port: 0, staticDir: consoleDist() })
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await api?.close()
-})
-
-beforeEach(() => api.reset({ channelLimit: { 1: 4 } }))
-
-const requestsTo = (method, path) => api.requests.filter((r) => r.method === method && r.path === path)
+const { api, open: openPage, requestsTo } = useRig({ seed: { channelLimit: { 1: 4 } } })
 
 /** The administrator's page at `hash`. */
-async function open(hash) {
-  const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1400, height: 900 } })
-  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: api.url })
-  await seedStorage(context, { lang: 'en', token: api.mintToken({ userId: 1 }), role: '1', user_id: '1', user_name: 'Ada Admin' })
-  const page = await context.newPage()
-  const errors = []
-  page.on('pageerror', (e) => errors.push(e))
-  await page.goto(api.url + '/' + hash)
-  await mounted(page)
-  return { context, page, errors }
-}
-
-/** Waits until `cond` holds (the fake server runs in this process). */
-async function until(cond, what, ms = 10_000) {
-  const end = Date.now() + ms
-  while (!cond()) {
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what)
-    await new Promise((r) => setTimeout(r, 20))
-  }
-}
-
-/** A toast holding `text`, case and all (Playwright's plain text match ignores case: "Saved" would match "…nothing was saved"). */
-const toast = (page, text) =>
-  page
-    .locator('.ui-toast', { hasText: new RegExp(text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')) })
-    .first()
-    .waitFor()
+const open = (hash) => openPage(hash, { storage: tenantSession(api), permissions: ['clipboard-read', 'clipboard-write'] })
 
 describe('channels', () => {
   it('creates a channel up to the limit, saves two tabs at once and copies the embed code', async () => {

@@ -3,58 +3,15 @@
 // and logout; settings saved and read back, and a failed read that blocks
 // saving; agents up to the seat limit; groups, members, labels and the
 // blocklist.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from '../server/fake-server.mjs'
-import { consoleDist, launchBrowser, mounted, seedStorage } from './support.mjs'
+import { tenantSession, texts, toast, until, useRig, waitHash } from './rig.mjs'
+import { mounted } from './support.mjs'
 
-let api
-let browser
-
-before(async () => {
-  api = await startFakeServer({ port: 0, staticDir: consoleDist() })
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await api?.close()
-})
-
-beforeEach(() => api.reset())
-
-const requestsTo = (method, path) => api.requests.filter((r) => r.method === method && r.path === path)
-const waitHash = (page, h) => page.waitForFunction((want) => location.hash === want, h)
-const texts = (page, sel) => page.$$eval(sel, (els) => els.map((e) => e.textContent.trim()))
-
-/** Waits until `cond` holds (the fake server runs in this process). */
-async function until(cond, what = 'condition', ms = 10_000) {
-  const end = Date.now() + ms
-  while (!(await cond())) {
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what)
-    await new Promise((r) => setTimeout(r, 20))
-  }
-}
+const { api, open: openPage, requestsTo } = useRig()
 
 /** A page at `hash`: signed in as the administrator (user 1) unless `signedIn` is false. */
-async function open(hash, { signedIn = true } = {}) {
-  const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1400, height: 900 } })
-  const storage = { lang: 'en' }
-  if (signedIn) Object.assign(storage, { token: api.mintToken({ userId: 1 }), role: '1', user_id: '1', user_name: 'Ada Admin' })
-  await seedStorage(context, storage)
-  const page = await context.newPage()
-  const errors = []
-  page.on('pageerror', (e) => errors.push(e))
-  await page.goto(api.url + '/' + hash)
-  await mounted(page)
-  return { context, page, errors }
-}
-
-// Case-sensitive: a plain text would also match "…nothing was saved" for "Saved".
-async function toast(page, text) {
-  const exact = new RegExp(text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'))
-  await page.locator('.ui-toast', { hasText: exact }).first().waitFor()
-}
+const open = (hash, { signedIn = true } = {}) => openPage(hash, { storage: signedIn ? tenantSession(api) : { lang: 'en' } })
 
 describe('the admin frame', () => {
   it('sign-in lands in the frame with its menu; the language menu and logout work', async () => {
