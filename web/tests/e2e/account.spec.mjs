@@ -3,53 +3,23 @@
 // forgot → reset → sign in with the new password, a password change that
 // keeps this session and signs the others out, an idle lock that Tab cannot
 // leave, and the desktop block with a fake shell.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from '../server/fake-server.mjs'
 import { DEMO_TOTP_CODE } from '../server/data.mjs'
-import { consoleDist, fakeShellScript, launchBrowser, mounted, seedStorage, serveStatic } from './support.mjs'
+import { ls, tenantSession, useRig } from './rig.mjs'
+import { mounted } from './support.mjs'
 
-let api
-let consoleOnly
-let browser
-
-before(async () => {
-  const dist = consoleDist()
-  api = await startFakeServer({ port: 0, staticDir: dist })
-  consoleOnly = await serveStatic(dist)
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await consoleOnly?.close()
-  await api?.close()
-})
-
-beforeEach(() => api.reset())
+const { api, open: openPage } = useRig({ consoleOnly: true })
 
 /** A fresh browser page; `agent` seeds the demo agent's sign-in; `shell` a fake desktop shell. */
-async function open(hash, { agent = false, shell, install, storage: more = {} } = {}) {
-  const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1400, height: 900 } })
+function open(hash, { agent = false, shell, install, storage: more = {} } = {}) {
   const storage = { lang: 'en', ...more }
-  if (agent) Object.assign(storage, { token: api.mintToken({ userId: 2 }), role: '2', user_id: '2', user_name: 'Alex Agent' })
-  if (shell) {
-    await context.addInitScript(fakeShellScript(shell.settings ?? {}))
-    if (shell.script) await context.addInitScript(shell.script)
-    storage.server_addr = api.url
-  }
-  await seedStorage(context, storage)
-  const page = await context.newPage()
-  if (install) await page.clock.install()
-  const errors = []
-  page.on('pageerror', (e) => errors.push(e))
-  await page.goto((shell ? consoleOnly.url : api.url + '/') + hash)
-  await mounted(page)
-  return { context, page, errors }
+  if (agent) Object.assign(storage, tenantSession(api, { userId: 2 }))
+  if (shell) storage.server_addr = api.url
+  return openPage(hash, { storage, shell: shell && (shell.settings ?? {}), init: shell?.script ? [shell.script] : [], clock: install })
 }
 
 const waitHash = (page, h) => page.waitForFunction((want) => location.hash.split('?')[0] === want, h)
-const ls = (page, k) => page.evaluate((key) => localStorage.getItem(key), k)
 
 async function signIn(page, account, password) {
   await waitHash(page, '#/login')

@@ -2,22 +2,13 @@
 // page.routeWebSocket for the live channel): counters follow pushed
 // messages, a busy agent gets no alerts, logout runs in its order, and in
 // the (fake) desktop shell the tray bridge and the shortcuts.
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { consoleDist, fakeShellScript, launchBrowser, mounted, seedStorage, serveStatic, TEST_DEFAULT_SERVER } from './support.mjs'
+import { useRig } from './rig.mjs'
+import { fakeShellScript, mounted, seedStorage, TEST_DEFAULT_SERVER } from './support.mjs'
 
-let server
-let browser
-
-before(async () => {
-  server = await serveStatic(consoleDist())
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await server?.close()
-})
+// The console alone: this file answers its requests itself.
+const { browser, consoleOnly: server } = useRig({ api: false, consoleOnly: true })
 
 const CORS = {
   'access-control-allow-origin': '*',

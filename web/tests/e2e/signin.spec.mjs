@@ -1,62 +1,23 @@
 // The server set-up page and the sign-in page against the fake server:
 // where each kind of account lands, the lock box, the desktop footer, and the
 // set-up page's probe and storage (fake shell global object).
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from '../server/fake-server.mjs'
-import { consoleDist, fakeShellScript, launchBrowser, mounted, seedStorage, serveStatic, TEST_DEFAULT_SERVER } from './support.mjs'
+import { ls, until, useRig, waitHash } from './rig.mjs'
+import { TEST_DEFAULT_SERVER } from './support.mjs'
 
-let api // the fake server; in the browser cases it also serves the console
-let consoleOnly // the console alone, on another origin, as the desktop shell serves it
-let browser
-
-before(async () => {
-  const dist = consoleDist()
-  api = await startFakeServer({ port: 0, staticDir: dist })
-  consoleOnly = await serveStatic(dist)
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await consoleOnly?.close()
-  await api?.close()
-})
-
-beforeEach(() => api.reset())
+// `api`: the fake server; in the browser cases it also serves the console.
+// `consoleOnly`: the console alone, on another origin, as the desktop shell serves it.
+const { api, open: openPage, requestsTo } = useRig({ consoleOnly: true })
 
 /**
  * A fresh page. `shell`: settings of a fake desktop shell (the console then
  * comes from its own origin); `storage`: localStorage before the first start.
  */
-async function open({ shell, storage, hash = '#/login' } = {}) {
-  const context = await browser.newContext({ locale: 'en-US' })
-  if (shell) await context.addInitScript(fakeShellScript(shell))
-  if (storage) {
-    await seedStorage(context, storage)
-  }
-  const page = await context.newPage()
-  const errors = []
-  page.on('pageerror', (e) => errors.push(e))
-  await page.goto((shell ? consoleOnly.url : api.url + '/') + hash)
-  await mounted(page)
-  return { context, page, errors }
-}
+const open = ({ shell, storage, hash = '#/login' } = {}) => openPage(hash, { shell, storage })
 
-const ls = (page, k) => page.evaluate((key) => localStorage.getItem(key), k)
 const ss = (page, k) => page.evaluate((key) => sessionStorage.getItem(key), k)
 const fakeShell = (page) => page.evaluate(() => window.__fakeShell)
-const waitHash = (page, h) => page.waitForFunction((want) => location.hash === want, h)
-const requestsTo = (method, path) => api.requests.filter((r) => r.method === method && r.path === path)
-
-/** Waits until `cond` holds (the fake server runs in this process). */
-async function until(cond, ms = 10_000) {
-  const end = Date.now() + ms
-  while (!cond()) {
-    if (Date.now() > end) throw new Error('condition not met')
-    await new Promise((r) => setTimeout(r, 20))
-  }
-}
 
 async function passwordSignIn(page, account, password) {
   await page.locator('#login-account').fill(account)

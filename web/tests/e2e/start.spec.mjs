@@ -1,39 +1,17 @@
 // The console's start in a browser and in the (fake) desktop shell: first
 // start, right to left, document title, offline bar.
-import { after, before, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { consoleDist, fakeShellScript, launchBrowser, mounted, seedStorage, serveStatic, TEST_DEFAULT_SERVER } from './support.mjs'
+import { ls, useRig } from './rig.mjs'
+import { mounted, TEST_DEFAULT_SERVER } from './support.mjs'
 
-let server
-let browser
-
-before(async () => {
-  server = await serveStatic(consoleDist())
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await server?.close()
-})
+// The console alone, as a plain web server or the desktop shell serves it.
+const { consoleOnly: server, open: openPage } = useRig({ api: false, consoleOnly: true })
 
 /** A fresh page; `storage` is put into localStorage before the console runs, once. */
-async function open({ locale = 'en-US', shell, storage, hash = '' } = {}) {
-  const context = await browser.newContext({ locale })
-  if (shell) await context.addInitScript(fakeShellScript(shell))
-  if (storage) {
-    await seedStorage(context, storage)
-  }
-  const page = await context.newPage()
-  const errors = []
-  page.on('pageerror', (e) => errors.push(e))
-  await page.goto(server.url + hash)
-  await mounted(page)
-  return { context, page, errors }
-}
+const open = ({ locale = 'en-US', shell, storage, hash = '' } = {}) => openPage(hash, { shell, storage, context: { locale } })
 
 const hashOf = (page) => page.evaluate(() => location.hash)
-const ls = (page, k) => page.evaluate((key) => localStorage.getItem(key), k)
 
 describe('desktop start', () => {
   it('first start with an empty settings file lands on the set-up page, the default stored in both places', async () => {
