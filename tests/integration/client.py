@@ -7,16 +7,24 @@ and the tray as a status-area host sees it (an sni.StatusItem).
     client.sign_in(d, "agent@demo.test", "demo1234")
     client.wait_route(d, "/app")
     client.enter_agent_area(d, server)            # all of the above from any start page
+    client.enter_admin_area(d, server)            # the same as the tenant's administrator
     client.open_profile(d, "prefs")               # the profile page's preferences
+
+    class MyTest(client.DesktopCase): ...         # home, fake server, program (see there)
 
     client.tray_labels(item); client.tray_marks(item); client.tray_click(item, "avail-1")
     client.pixels(item.icon_file()) == client.badge(3)
 """
 import json
 import os
+import unittest
 
 import fake_server
 import harness
+import sni
+
+# The embedded console has mounted (a script for WebDriver.wait_for).
+MOUNTED = "!!(document.querySelector('#app') || {}).__vue_app__ && location.href.startsWith('ovrix://localhost/')"
 
 # The tray menu's entries by their ids in the program, in menu order (None: a
 # separator). The status area's dbusmenu numbers them itself.
@@ -81,16 +89,31 @@ def sign_in(d, account, password):
     click(d, ".pwd-form .btn-lg-full")
 
 
-def enter_agent_area(d, server, account=None):
-    """From the start page to the agent area: the set-up page (when shown)
-    connects to the fake server, then the agent signs in."""
-    account = account or fake_server.AGENT
+def reach_sign_in(d, server):
+    """From the start page (set-up or sign-in) to the sign-in page: the
+    set-up page, when shown, connects to the fake server."""
     at = d.wait_for("!!(document.querySelector('#app') || {}).__vue_app__ && "
                     "['#/desktop-setup', '#/login'].includes(location.hash) && location.hash", what="a start page")
     if at == "#/desktop-setup":
         connect(d, server.url)
+
+
+def enter_agent_area(d, server, account=None):
+    """From the start page to the agent area: the set-up page (when shown)
+    connects to the fake server, then the agent signs in."""
+    account = account or fake_server.AGENT
+    reach_sign_in(d, server)
     sign_in(d, account["email"], account["password"])
     wait_route(d, "/app")
+
+
+def enter_admin_area(d, server, account=None):
+    """From the start page to the administrator's frame ("/merchant"), as
+    enter_agent_area does for the agent."""
+    account = account or fake_server.ADMIN
+    reach_sign_in(d, server)
+    sign_in(d, account["email"], account["password"])
+    wait_route(d, "/merchant")
 
 
 def open_profile(d, tab="prefs"):
@@ -100,6 +123,36 @@ def open_profile(d, tab="prefs"):
     wait_route(d, "/app/profile")
     click(d, '.pf-tab[data-tab="%s"]' % tab)
     wait_element(d, '.profile-page[data-tab="%s"]' % tab)
+
+
+def texts(d, css):
+    """The trimmed texts of the elements `css` matches, in document order."""
+    return d.execute("return [...document.querySelectorAll(%s)].map(e => e.textContent.trim())" % _js(css))
+
+
+def console_in_english(d):
+    """Once the console has mounted: switches it to English (a reload) and waits for it."""
+    d.wait_for(MOUNTED, what="the console mounted")
+    d.execute("localStorage.setItem('lang', 'en'); location.reload()")
+    d.wait_for(MOUNTED + " && document.documentElement.lang === 'en'", what="the console in English")
+
+
+def request_update_check(d):
+    """What the console's update button sends: a requested check ("app:check-update")."""
+    got = d.execute_async("window.__OVRIX_SHELL__.event.emit('app:check-update')"
+                          ".then(() => arguments[0](true), (e) => arguments[0](String(e)))")
+    if got is not True:
+        raise AssertionError("app:check-update not emitted: %r" % got)
+
+
+def dialog(d):
+    """Title, message and button texts of the console's dialog on screen, or None."""
+    return d.execute("""
+        const dlg = document.querySelector('.ui-dlg');
+        if (!dlg) return null;
+        return {title: dlg.querySelector('.ui-dlg-hd').textContent.trim(),
+                message: dlg.querySelector('.ui-dlg-msg').textContent,
+                buttons: [...dlg.querySelectorAll('.ui-dlg-ft button')].map((b) => b.textContent.trim())};""")
 
 
 def toasts(d, kind=None):
@@ -151,3 +204,57 @@ def badge(index):
 
 def _js(value):
     return json.dumps(value)
+
+
+def settings_file(address):
+    """The settings file as the program writes it with only the server address."""
+    return '{\n  "server_addr": %s\n}' % json.dumps(address)
+
+
+class DesktopCase(unittest.TestCase):
+    """A test of the program against the fake server, in a private home.
+
+    setUp: the home (`prepare_home()` may add to it), the fake server (reset
+    with `SEED` when one is given), a status-area host when `TRAY` (before the
+    program: its tray registers there), the server's address in the settings
+    file unless `SETTINGS` is False, and the program under WebDriver
+    (`self.driver`) unless `START` is False (then a test calls `start()`).
+    tearDown: the program is ended and its end awaited, `program_ended()`
+    runs, then the rest stops."""
+
+    SEED = None
+    TRAY = False
+    SETTINGS = True
+    START = True
+
+    def setUp(self):
+        self.home = harness.Home()
+        self.prepare_home()
+        self.server = fake_server.FakeServer()
+        if self.SEED is not None:
+            self.server.reset(self.SEED)
+        self.watcher = sni.FakeWatcher() if self.TRAY else None
+        if self.SETTINGS:
+            self.home.write_settings(settings_file(self.server.url))
+        self.driver = None
+        if self.START:
+            self.start()
+
+    def prepare_home(self):
+        """Adds to the home before anything starts (nothing here)."""
+
+    def start(self, binary=None):
+        """Starts the program (the built executable unless `binary`) under WebDriver."""
+        self.driver = harness.WebDriver(self.home, binary=binary)
+        return self.driver
+
+    def program_ended(self):
+        """Runs in tearDown once the program has ended (nothing here)."""
+
+    def tearDown(self):
+        harness.end_shells(self.home, [self.driver], wait=15)
+        self.program_ended()
+        if self.watcher:
+            self.watcher.stop()
+        self.server.stop()
+        self.home.cleanup()

@@ -14,7 +14,7 @@ control interface, for desktop tests that run the real client against it.
     FakeServer(static=dist, tls=(cert, key, ca))   # also the built console; HTTPS ("https://127.0.0.1:<port>")
 
 The demo accounts are those of web/tests/server/README.md (every password
-"demo1234"); `AGENT` is the agent of tenant 1."""
+"demo1234"); `AGENT` is the agent of tenant 1, `ADMIN` its administrator."""
 import json
 import os
 import queue
@@ -28,6 +28,7 @@ import urllib.request
 import harness
 
 AGENT = {"email": "agent@demo.test", "password": "demo1234", "user_id": 2}
+ADMIN = {"email": "admin@demo.test", "password": "demo1234", "user_id": 1}
 
 
 class FakeServerError(Exception):
@@ -144,13 +145,7 @@ class FakeServer:
         self.control("POST", "/reset", {"seed": seed} if seed is not None else {})
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        harness.stop_process(self.proc)
         for t in self._readers:
             t.join(5)
         self.proc.stdout.close()

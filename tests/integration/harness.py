@@ -15,6 +15,8 @@ import urllib.request
 BIN = os.environ.get("OVRIX_BIN", "")
 SOURCE_DIR = os.environ.get("OVRIX_SOURCE_DIR", "")
 BUILD_DIR = os.environ.get("OVRIX_BUILD_DIR", "")
+# The test shell around the page bridge (bridge_shell.cpp), which loads a test page instead of the console.
+BRIDGE_SHELL = os.environ.get("OVRIX_BRIDGE_SHELL", "")
 
 
 def wait_until(predicate, timeout=30.0, interval=0.1, what="condition"):
@@ -29,6 +31,31 @@ def wait_until(predicate, timeout=30.0, interval=0.1, what="condition"):
             last = e
         time.sleep(interval)
     raise AssertionError("timed out waiting for %s (last: %r)" % (what, last))
+
+
+def stop_process(proc, timeout=10):
+    """Ends a child process: asked to stop, killed when it has not within `timeout` s."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+def process_tree(pid):
+    """The process and every process it started, its own first."""
+    pids, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        pids.append(p)
+        try:
+            with open("/proc/%d/task/%d/children" % (p, p)) as f:
+                todo.extend(int(c) for c in f.read().split())
+        except OSError:
+            pass
+    return pids
 
 
 def free_port():
@@ -82,9 +109,9 @@ class Home:
         except FileNotFoundError:
             return None
 
-    def fake_browser(self):
+    def fake_browser(self, schemes=("http", "https")):
         """Makes a script that notes every address it is given the default
-        handler of http and https addresses in this home (a desktop entry and
+        handler of the `schemes` (http and https) in this home (a desktop entry and
         mimeapps.list, which is how the shell's URL opener finds the browser).
         Returns a function that gives the addresses opened so far."""
         opened = os.path.join(self.root, "opened-urls.txt")
@@ -95,11 +122,11 @@ class Home:
         apps = os.path.join(self.env["XDG_DATA_HOME"], "applications")
         os.makedirs(apps, exist_ok=True)
         with open(os.path.join(apps, "ovrix-test-browser.desktop"), "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=Test browser\nExec=%s %%u\n"
-                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n" % script)
+            f.write("[Desktop Entry]\nType=Application\nName=Test browser\nExec=%s %%u\nMimeType=%s\n"
+                    % (script, "".join("x-scheme-handler/%s;" % s for s in schemes)))
         with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\nx-scheme-handler/http=ovrix-test-browser.desktop\n"
-                    "x-scheme-handler/https=ovrix-test-browser.desktop\n")
+            f.write("[Default Applications]\n"
+                    + "".join("x-scheme-handler/%s=ovrix-test-browser.desktop\n" % s for s in schemes))
 
         def opened_urls():
             try:
@@ -225,11 +252,43 @@ class WebDriver:
             self._call("DELETE", self._s(""), timeout=10)
         except Exception:  # noqa: BLE001
             pass
-        self.driver.terminate()
-        try:
-            self.driver.wait(10)
-        except subprocess.TimeoutExpired:
-            self.driver.kill()
+        stop_process(self.driver)
+
+
+class PageCalls:
+    """For a test whose `self.driver` shows a page with the shell object:
+    `run_js(body)` runs an async body there (`shell` is the shell object,
+    after the class's `PRELUDE`) and answers {ok, value} or {ok: false,
+    error}; `ok(body)` wants it to succeed and answers the value,
+    `refused(body)` wants it to fail and answers the error."""
+
+    PRELUDE = ""
+    _CALL = """const done = arguments[arguments.length - 1];
+const shell = window.__OVRIX_SHELL__;
+%s
+(async () => { %s })().then(
+  (v) => done({ok: true, value: v === undefined ? null : v}),
+  (e) => done({ok: false, error: String((e && e.message) || e)}));"""
+
+    def run_js(self, body):
+        return self.driver.execute_async(self._CALL % (self.PRELUDE, body))
+
+    def ok(self, body):
+        r = self.run_js(body)
+        self.assertTrue(r["ok"], r)
+        return r["value"]
+
+    def refused(self, body):
+        r = self.run_js(body)
+        self.assertFalse(r["ok"], r)
+        return r["error"]
+
+
+def start_bridge_shell(home):
+    """The bridge's test shell under WebDriver, once its page has loaded with the shell object."""
+    d = WebDriver(home, binary=BRIDGE_SHELL)
+    d.wait_for("document.readyState === 'complete' && !!window.__OVRIX_SHELL__", what="page")
+    return d
 
 
 def _environ(pid):
@@ -273,3 +332,16 @@ def terminate(pid):
         os.kill(pid, signal.SIGTERM)
     except ProcessLookupError:
         pass
+
+
+def end_shells(home, drivers=(), binary=None, wait=None):
+    """Ends what a test started of the program with this home: the WebDriver
+    sessions (None entries are passed over), then every shell process still
+    running; with `wait`, waits up to that many seconds for their end."""
+    for d in drivers:
+        if d:
+            d.quit()
+    for pid in shell_pids(binary, home):
+        terminate(pid)
+    if wait:
+        wait_until(lambda: not shell_pids(binary, home), timeout=wait, what="the shell's end")

@@ -62,12 +62,8 @@ class FakeWatcher:
         return bus_name, path
 
     def stop(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        import harness
+        harness.stop_process(self.proc)
         self._reader.join(5)
         self.proc.stdout.close()
 

@@ -15,13 +15,12 @@ import unittest
 
 import harness
 
-SHELL = os.environ.get("OVRIX_BRIDGE_SHELL", "")
+SHELL = harness.BRIDGE_SHELL
 LOCAL_PAGE = "ovrix://localhost/index.html"
 
-# Runs an async body in the page; answers {ok, value} or {ok: false, error}.
-CALL = """const done = arguments[arguments.length - 1];
-const shell = window.__OVRIX_SHELL__;
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+# What the page's bodies may use besides `shell`: sleep(ms), and ask(event,
+# payload, answer), which emits an event and answers the payload of the answer.
+ASK = """const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 async function ask(event, payload, answer) {
   let got;
   const unlisten = await shell.event.listen(answer, (e) => { got = e.payload; });
@@ -29,10 +28,7 @@ async function ask(event, payload, answer) {
   for (let i = 0; i < 400 && got === undefined; i++) await sleep(25);
   unlisten();
   return got;
-}
-(async () => { %s })().then(
-  (v) => done({ok: true, value: v === undefined ? null : v}),
-  (e) => done({ok: false, error: String((e && e.message) || e)}));"""
+}"""
 
 # A page of another origin. The frame does what it is told by its parent and
 # reports back; a fetch that the bridge refuses fails as a whole.
@@ -71,7 +67,9 @@ class Site(http.server.ThreadingHTTPServer):
         threading.Thread(target=self.serve_forever, daemon=True).start()
 
 
-class BridgeTest(unittest.TestCase):
+class BridgeTest(harness.PageCalls, unittest.TestCase):
+    PRELUDE = ASK
+
     def setUp(self):
         self.home = harness.Home()
         self.root = self.home.root
@@ -88,57 +86,17 @@ class BridgeTest(unittest.TestCase):
         os.makedirs(self.outside)
         self.site = Site()
         self.home.env["OVRIX_TEST_FRAME_SRC"] = self.site.base
-        self.fake_browser()
+        # The default handler of http, https and mailto addresses notes every address it is given.
+        self.opened_urls = self.home.fake_browser(("http", "https", "mailto"))
         self.driver = None
 
     def start(self):
-        self.driver = harness.WebDriver(self.home, binary=SHELL)
-        self.driver.wait_for("document.readyState === 'complete' && !!window.__OVRIX_SHELL__", what="page")
+        self.driver = harness.start_bridge_shell(self.home)
 
     def tearDown(self):
-        if self.driver:
-            self.driver.quit()
-        for pid in harness.shell_pids(SHELL, self.home):
-            harness.terminate(pid)
+        harness.end_shells(self.home, [self.driver], SHELL)
         self.site.shutdown()
         self.home.cleanup()
-
-    def fake_browser(self):
-        """The default handler of http and https addresses: a script that
-        notes every address it is given."""
-        self.opened = os.path.join(self.root, "opened.txt")
-        script = os.path.join(self.root, "browser.sh")
-        with open(script, "w") as f:
-            f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> %s\n' % self.opened)
-        os.chmod(script, 0o755)
-        apps = os.path.join(self.home.env["XDG_DATA_HOME"], "applications")
-        os.makedirs(apps)
-        with open(os.path.join(apps, "fake-browser.desktop"), "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=Fake browser\nExec=%s %%u\n"
-                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n" % script)
-        with open(os.path.join(self.home.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\nx-scheme-handler/http=fake-browser.desktop\n"
-                    "x-scheme-handler/https=fake-browser.desktop\nx-scheme-handler/mailto=fake-browser.desktop\n")
-
-    def run_js(self, body):
-        return self.driver.execute_async(CALL % body)
-
-    def ok(self, body):
-        r = self.run_js(body)
-        self.assertTrue(r["ok"], r)
-        return r["value"]
-
-    def refused(self, body):
-        r = self.run_js(body)
-        self.assertFalse(r["ok"], r)
-        return r["error"]
-
-    def opened_urls(self):
-        try:
-            with open(self.opened) as f:
-                return f.read().split()
-        except FileNotFoundError:
-            return []
 
     # ---- the embedded page ----
 

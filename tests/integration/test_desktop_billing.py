@@ -8,34 +8,19 @@ import re
 import unittest
 
 import client
-import fake_server
 import harness
-import sni
-
-ADMIN = {"email": "admin@demo.test", "password": "demo1234"}
 
 # One real channel, no simulated payment: "Pay" always leads to the payment page.
 SEED = {"billing": {"payConfig": {"ready": True, "simulate": False,
                                   "providers": [{"code": "openpay", "name": "Open Pay", "kind": "openpay"}]}}}
 
 
-class DesktopBillingTest(unittest.TestCase):
-    def setUp(self):
-        self.home = harness.Home()
-        self.opened = self.home.fake_browser()
-        self.server = fake_server.FakeServer()
-        self.server.reset(SEED)
-        self.watcher = sni.FakeWatcher()  # before the shell: its tray registers here
-        self.home.write_settings('{\n  "server_addr": "%s"\n}' % self.server.url)
-        self.driver = harness.WebDriver(self.home)
+class DesktopBillingTest(client.DesktopCase):
+    SEED = SEED
+    TRAY = True
 
-    def tearDown(self):
-        self.driver.quit()
-        for pid in harness.shell_pids(home=self.home):
-            harness.terminate(pid)
-        self.watcher.stop()
-        self.server.stop()
-        self.home.cleanup()
+    def prepare_home(self):
+        self.opened = self.home.fake_browser()
 
     def answer_ok(self, expected_count):
         """Answers the console's question on screen with OK (the n-th asked so far)."""
@@ -56,12 +41,7 @@ class DesktopBillingTest(unittest.TestCase):
 
     def test_the_payment_page_opens_in_the_default_browser_and_only_web_addresses_do(self):
         d = self.driver
-        at = d.wait_for("!!(document.querySelector('#app') || {}).__vue_app__ && "
-                        "['#/desktop-setup', '#/login'].includes(location.hash) && location.hash", what="a start page")
-        if at == "#/desktop-setup":
-            client.connect(d, self.server.url)
-        client.sign_in(d, ADMIN["email"], ADMIN["password"])
-        client.wait_route(d, "/merchant")
+        client.enter_admin_area(d, self.server)
 
         # A credit pack: the order, the confirmation, the redirect confirmation, the browser.
         self.open_account_page("credits")

@@ -4,8 +4,6 @@ the sign-in page, and none of their pages asks the server anything."""
 import unittest
 
 import client
-import fake_server
-import harness
 
 # Addresses of the browser-only areas, with and without a query.
 BROWSER_ONLY = (
@@ -23,26 +21,11 @@ BROWSER_ONLY = (
 )
 
 
-class BrowserOnlyRoutesTest(unittest.TestCase):
-    def setUp(self):
-        self.home = harness.Home()
-        self.server = fake_server.FakeServer()
-        self.home.write_settings('{\n  "server_addr": "%s"\n}' % self.server.url)
-        self.driver = harness.WebDriver(self.home)
-
-    def tearDown(self):
-        self.driver.quit()
-        for pid in harness.shell_pids(home=self.home):
-            harness.terminate(pid)
-        self.server.stop()
-        self.home.cleanup()
+class BrowserOnlyRoutesTest(client.DesktopCase):
 
     def test_register_platform_and_portal_lead_to_the_sign_in_page(self):
         d = self.driver
-        at = d.wait_for("!!(document.querySelector('#app') || {}).__vue_app__ && "
-                        "['#/desktop-setup', '#/login'].includes(location.hash) && location.hash", what="a start page")
-        if at == "#/desktop-setup":
-            client.connect(d, self.server.url)
+        client.reach_sign_in(d, self.server)
         client.wait_route(d, "/login")
         mark = self.server.last_seq()
 

@@ -7,43 +7,19 @@ import os
 import unittest
 
 import client
-import fake_server
 import harness
 import xwin
-
-ADMIN = {"email": "admin@demo.test", "password": "demo1234"}
 
 CSV = 'Name,Mobile,E-Mail\nGil Moss,13700001111,gil@moss.test\n"Bad, Row",,=1+2\n'
 
 
-class DesktopCustomerImportTest(unittest.TestCase):
-    def setUp(self):
-        self.home = harness.Home()
+class DesktopCustomerImportTest(client.DesktopCase):
+    def prepare_home(self):
         self.homedir = self.home.env["HOME"]
         self.downloads = os.path.join(self.homedir, "Downloads")
         os.makedirs(self.downloads)
         with open(os.path.join(self.home.env["XDG_CONFIG_HOME"], "user-dirs.dirs"), "w") as f:
             f.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
-        self.server = fake_server.FakeServer()
-        self.home.write_settings('{\n  "server_addr": "%s"\n}' % self.server.url)
-        self.driver = harness.WebDriver(self.home)
-
-    def tearDown(self):
-        self.driver.quit()
-        for pid in harness.shell_pids(home=self.home):
-            harness.terminate(pid)
-        harness.wait_until(lambda: not harness.shell_pids(home=self.home), timeout=15, what="the shell's end")
-        self.server.stop()
-        self.home.cleanup()
-
-    def sign_in_as_admin(self):
-        d = self.driver
-        at = d.wait_for("!!(document.querySelector('#app') || {}).__vue_app__ && "
-                        "['#/desktop-setup', '#/login'].includes(location.hash) && location.hash", what="a start page")
-        if at == "#/desktop-setup":
-            client.connect(d, self.server.url)
-        client.sign_in(d, ADMIN["email"], ADMIN["password"])
-        client.wait_route(d, "/merchant")
 
     def save_dialog(self, pid, main):
         """The shell's save dialog: a visible, titled window of the program
@@ -68,7 +44,7 @@ class DesktopCustomerImportTest(unittest.TestCase):
 
     def test_failed_rows_are_saved_through_the_save_dialog(self):
         d = self.driver
-        self.sign_in_as_admin()
+        client.enter_admin_area(d, self.server)
         # In English, so that the file's header is known.
         d.execute("localStorage.setItem('lang', 'en'); location.hash = '#/app/customers/import'; location.reload()")
         client.wait_route(d, "/app/customers/import")

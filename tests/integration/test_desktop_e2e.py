@@ -23,38 +23,26 @@ def built_in_server():
         return ""
 
 
-def settings_file(address):
-    """The settings file as the program writes it with only the server address."""
-    return '{\n  "server_addr": %s\n}' % json.dumps(address)
+class DesktopEndToEndTest(client.DesktopCase):
+    TRAY = True
+    SETTINGS = False  # each test writes its own, or none
+    START = False
 
-
-class DesktopEndToEndTest(unittest.TestCase):
     def setUp(self):
-        self.home = harness.Home()
-        self.server = fake_server.FakeServer()
-        self.watcher = sni.FakeWatcher()  # before the shell: its tray registers here
-        self.driver = None
         self.runs = []
+        super().setUp()
 
-    def tearDown(self):
-        if self.driver:
-            self.driver.quit()
-        for pid in harness.shell_pids(home=self.home):
-            harness.terminate(pid)
-        harness.wait_until(lambda: not harness.shell_pids(home=self.home), timeout=15, what="the shell's end")
+    def program_ended(self):
         for run in self.runs:
             # A client that crashed or failed (not ended by the test) says why.
             if run.status() not in (None, "0", "143") and run.stderr():
                 print("standard error of the client (exit status %s):\n%s" % (run.status(), run.stderr()))
-        self.watcher.stop()
-        self.server.stop()
-        self.home.cleanup()
 
     def start(self):
         """Starts the client; returns its `ExitReport`."""
         run = self.home.exit_reporting()
         self.runs.append(run)
-        self.driver = harness.WebDriver(self.home, binary=run.wrapper)
+        super().start(binary=run.wrapper)
         return run
 
     def test_first_start_sign_in_tray_and_second_start(self):
@@ -80,7 +68,7 @@ class DesktopEndToEndTest(unittest.TestCase):
         probe = server.wait_for_request("GET", "/healthz", since=mark)
         self.assertEqual(probe["status"], 200)
         self.assertIsNone(probe["headers"]["authorization"])
-        self.assertEqual(self.home.settings_text(), settings_file(server.url))
+        self.assertEqual(self.home.settings_text(), client.settings_file(server.url))
 
         # The tray shows its start state until the agent area runs its bridge.
         item = sni.StatusItem(*self.watcher.wait_for_item())
@@ -160,7 +148,7 @@ class DesktopEndToEndTest(unittest.TestCase):
         self.assertEqual(d.execute("return [localStorage.getItem('server_addr'), localStorage.getItem('lang'),"
                                    " localStorage.getItem('token')]"), [server.url, "de", None])
         self.assertEqual(server.requests("GET", "/healthz", since=mark), [])
-        self.assertEqual(self.home.settings_text(), settings_file(server.url))
+        self.assertEqual(self.home.settings_text(), client.settings_file(server.url))
 
     def test_first_start_without_settings_takes_a_typed_address(self):
         server = self.server
@@ -171,7 +159,7 @@ class DesktopEndToEndTest(unittest.TestCase):
         # Nothing stored: the field holds the build's default server (none in
         # an ordinary build), which the console has also kept for later starts.
         self.assertEqual(client.setup_address(d), default)
-        initial = settings_file(default) if default else None
+        initial = client.settings_file(default) if default else None
         self.assertEqual(self.home.settings_text(), initial)
 
         # An address where nothing answers: the error (in the language chosen
@@ -191,7 +179,7 @@ class DesktopEndToEndTest(unittest.TestCase):
         client.connect(d, "  %s/ " % server.url)
         client.wait_route(d, "/login")
         self.assertEqual(server.wait_for_request("GET", "/healthz", since=mark)["status"], 200)
-        self.assertEqual(self.home.settings_text(), settings_file(server.url))
+        self.assertEqual(self.home.settings_text(), client.settings_file(server.url))
         self.assertEqual(d.execute("return localStorage.getItem('server_addr')"), server.url)
 
     def test_a_settings_file_that_does_not_parse_is_kept_beside_the_new_one(self):
@@ -207,7 +195,7 @@ class DesktopEndToEndTest(unittest.TestCase):
         client.setup_address(d)
         client.connect(d, server.url)
         client.wait_route(d, "/login")
-        self.assertEqual(self.home.settings_text(), settings_file(server.url))
+        self.assertEqual(self.home.settings_text(), client.settings_file(server.url))
         with open(self.home.settings_path + ".bad", encoding="utf-8") as f:
             self.assertEqual(f.read(), broken)
         self.assertEqual(sorted(os.listdir(self.home.data_dir)), ["settings.json", "settings.json.bad"])

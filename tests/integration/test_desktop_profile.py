@@ -9,9 +9,7 @@ import shutil
 import unittest
 
 import client
-import fake_server
 import harness
-import sni
 import xwin
 
 
@@ -35,31 +33,21 @@ def make_unwritable(path):
         f.write("not a directory\n")
 
 
-class DesktopProfileTest(unittest.TestCase):
-    def setUp(self):
-        self.home = harness.Home()
-        self.server = fake_server.FakeServer()
-        self.watcher = sni.FakeWatcher()  # before the shell: its tray registers here
-        self.home.write_settings('{\n  "server_addr": "%s"\n}' % self.server.url)
+class DesktopProfileTest(client.DesktopCase):
+    TRAY = True
+    START = False
+
+    def prepare_home(self):
         self.autostart_dir = os.path.join(self.home.env["XDG_CONFIG_HOME"], "autostart")
         self.entry = os.path.join(self.autostart_dir, "ov-rix.desktop")
-        self.driver = None
 
-    def tearDown(self):
-        if self.driver:
-            self.driver.quit()
-        for pid in harness.shell_pids(home=self.home):
-            harness.terminate(pid)
-        harness.wait_until(lambda: not harness.shell_pids(home=self.home), timeout=15, what="the shell's end")
+    def program_ended(self):
         if os.path.isdir(self.autostart_dir):
             os.chmod(self.autostart_dir, 0o755)
-        self.watcher.stop()
-        self.server.stop()
-        self.home.cleanup()
 
     def start(self):
         """The program on the profile page's preferences, in English."""
-        self.driver = d = harness.WebDriver(self.home)
+        d = super().start()
         client.enter_agent_area(d, self.server)
         client.click(d, ".topbar-widgets .avatar")
         client.click(d, ".account-menu .lang-entry")

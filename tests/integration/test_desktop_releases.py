@@ -22,6 +22,7 @@ import tempfile
 import unittest
 import urllib.request
 
+import client
 import fake_server
 import harness
 from test_update import QUERY, Keys
@@ -29,8 +30,6 @@ from test_update import QUERY, Keys
 TEST_KEY_BIN = os.environ.get("OVRIX_TEST_KEY_BIN", "")
 TEST_KEY_DIR = os.environ.get("OVRIX_TEST_KEY_DIR", "")
 WEB = os.path.join(harness.SOURCE_DIR, "web")
-MOUNTED = "document.querySelector('#app') && document.querySelector('#app').__vue_app__ && " \
-          "location.href.startsWith('ovrix://localhost/')"
 
 
 class ReleaseLoopTest(unittest.TestCase):
@@ -65,11 +64,7 @@ class ReleaseLoopTest(unittest.TestCase):
         self.drivers = []
 
     def tearDown(self):
-        for d in reversed(self.drivers):
-            d.quit()
-        for pid in harness.shell_pids(TEST_KEY_BIN, self.home):
-            harness.terminate(pid)
-        harness.wait_until(lambda: not harness.shell_pids(TEST_KEY_BIN, self.home), what="the program's end")
+        harness.end_shells(self.home, reversed(self.drivers), TEST_KEY_BIN, wait=30)
         self.server.stop()
         self.home.cleanup()
 
@@ -114,9 +109,7 @@ class ReleaseLoopTest(unittest.TestCase):
     def start(self):
         d = harness.WebDriver(self.home, binary=TEST_KEY_BIN)
         self.drivers.append(d)
-        d.wait_for(MOUNTED, what="the console mounted")
-        d.execute("localStorage.setItem('lang', 'en'); location.reload()")
-        d.wait_for(MOUNTED + " && document.documentElement.lang === 'en'", what="the console in English")
+        client.console_in_english(d)
         d.execute_async("""
             const done = arguments[0];
             window.__heard = [];
@@ -124,20 +117,6 @@ class ReleaseLoopTest(unittest.TestCase):
               window.__OVRIX_SHELL__.event.listen(name, (e) => window.__heard.push(e.event))))
               .then(() => done(true), (e) => done(String(e)));""")
         return d
-
-    def request_check(self, d):
-        """What the console's update button sends: a requested check."""
-        got = d.execute_async("window.__OVRIX_SHELL__.event.emit('app:check-update')"
-                              ".then(() => arguments[0](true), (e) => arguments[0](String(e)))")
-        self.assertIs(got, True)
-
-    def dialog(self, d):
-        return d.execute("""
-            const dlg = document.querySelector('.ui-dlg');
-            if (!dlg) return null;
-            return {title: dlg.querySelector('.ui-dlg-hd').textContent.trim(),
-                    message: dlg.querySelector('.ui-dlg-msg').textContent,
-                    buttons: [...dlg.querySelectorAll('.ui-dlg-ft button')].map((b) => b.textContent.trim())};""")
 
     def test_a_release_published_on_the_release_page_is_offered_by_the_client(self):
         offered, sig = self.register("2.0.0", signed=True, publish=True, notes="Faster start-up")
@@ -152,9 +131,9 @@ class ReleaseLoopTest(unittest.TestCase):
 
         d = self.start()
         since = self.server.last_seq()
-        self.request_check(d)
+        client.request_update_check(d)
         d.wait_for("document.querySelector('.ui-dlg')", timeout=60, what="the update dialog")
-        shown = self.dialog(d)
+        shown = client.dialog(d)
         self.assertEqual(shown["title"], "Update available")
         self.assertEqual(shown["message"],
                          "Version 2.0.0 has been downloaded in the background. Restart to apply.\nFaster start-up")
@@ -177,12 +156,12 @@ class ReleaseLoopTest(unittest.TestCase):
             self.assertEqual(r.status, 200)
         self.assertEqual(self.update_answer(), (204, None))
         d.execute("window.__heard = []")
-        self.request_check(d)
+        client.request_update_check(d)
         d.wait_for("window.__heard.length > 0", timeout=60, what="update:none")
         d.wait_for("[...document.querySelectorAll('.ui-toast')].some((t) => "
                    "t.textContent.includes('You are on the latest version'))", what="the up-to-date notice")
         self.assertEqual(d.execute("return window.__heard"), ["update:none"])
-        self.assertIsNone(self.dialog(d))
+        self.assertIsNone(client.dialog(d))
 
 
 if __name__ == "__main__":

@@ -5,36 +5,17 @@ leads back — against the fake server (web/tests/server)."""
 import unittest
 
 import client
-import fake_server
-import harness
-import sni
-
-ADMIN = {"email": "admin@demo.test", "password": "demo1234", "user_id": 1}
 
 # The admin menu in the console's default language (simplified Chinese), in order.
 ADMIN_MENU = ["经营概览", "坐席管理", "协作配置", "渠道管理", "营业时间", "留言管理", "AI 设置",
               "知识库管理", "客户设置", "报表", "数据与系统", "账户与账单", "商户设置"]
 
 
-class DesktopTenantTest(unittest.TestCase):
-    def setUp(self):
-        self.home = harness.Home()
-        self.server = fake_server.FakeServer()
-        self.watcher = sni.FakeWatcher()  # before the shell: its tray registers here
-        self.home.write_settings('{\n  "server_addr": "%s"\n}' % self.server.url)
-        self.driver = harness.WebDriver(self.home)
-
-    def tearDown(self):
-        self.driver.quit()
-        for pid in harness.shell_pids(home=self.home):
-            harness.terminate(pid)
-        self.watcher.stop()
-        self.server.stop()
-        self.home.cleanup()
+class DesktopTenantTest(client.DesktopCase):
+    TRAY = True
 
     def texts(self, css):
-        return self.driver.execute(
-            "return [...document.querySelectorAll(%s)].map(e => e.textContent.trim())" % client._js(css))
+        return client.texts(self.driver, css)
 
     def wait_admin_frame(self):
         d = self.driver
@@ -45,11 +26,7 @@ class DesktopTenantTest(unittest.TestCase):
 
     def test_admin_sign_in_lands_in_the_admin_frame_and_switches_both_ways(self):
         d = self.driver
-        at = d.wait_for("!!(document.querySelector('#app') || {}).__vue_app__ && "
-                        "['#/desktop-setup', '#/login'].includes(location.hash) && location.hash", what="a start page")
-        if at == "#/desktop-setup":
-            client.connect(d, self.server.url)
-        client.sign_in(d, ADMIN["email"], ADMIN["password"])
+        client.enter_admin_area(d, self.server)
 
         # The admin frame: its thirteen entries, the home title, the account menu with logout.
         self.wait_admin_frame()

@@ -1,7 +1,6 @@
 """Desktop notifications from the page reach the desktop's notification
 service (python3-dbusmock's notification daemon on the private session bus),
 with the body escaped whenever that service reads markup."""
-import os
 import subprocess
 import unittest
 
@@ -10,16 +9,9 @@ import dbusmock
 
 import harness
 
-SHELL = os.environ.get("OVRIX_BRIDGE_SHELL", "")
+SHELL = harness.BRIDGE_SHELL
 
-CALL = """const done = arguments[arguments.length - 1];
-const shell = window.__OVRIX_SHELL__;
-(async () => { %s })().then(
-  (v) => done({ok: true, value: v === undefined ? null : v}),
-  (e) => done({ok: false, error: String((e && e.message) || e)}));"""
-
-
-class NotificationTest(dbusmock.DBusTestCase):
+class NotificationTest(harness.PageCalls, dbusmock.DBusTestCase):
     def setUp(self):
         self.daemon = None
         self.home = harness.Home()
@@ -31,26 +23,14 @@ class NotificationTest(dbusmock.DBusTestCase):
             params = {"capabilities": capabilities} if capabilities else {}
             self.daemon, self.mock = self.spawn_server_template("notification_daemon", params,
                                                                 stdout=subprocess.DEVNULL)
-        self.driver = harness.WebDriver(self.home, binary=SHELL)
-        self.driver.wait_for("document.readyState === 'complete' && !!window.__OVRIX_SHELL__", what="page")
+        self.driver = harness.start_bridge_shell(self.home)
 
     def tearDown(self):
-        if self.driver:
-            self.driver.quit()
-        for pid in harness.shell_pids(SHELL, self.home):
-            harness.terminate(pid)
+        harness.end_shells(self.home, [self.driver], SHELL)
         if self.daemon:
             self.daemon.terminate()
             self.daemon.wait()
         self.home.cleanup()
-
-    def run_js(self, body):
-        return self.driver.execute_async(CALL % body)
-
-    def ok(self, body):
-        r = self.run_js(body)
-        self.assertTrue(r["ok"], r)
-        return r["value"]
 
     def notifies(self):
         calls = self.mock.GetCalls(dbus_interface=dbusmock.MOCK_IFACE)

@@ -12,29 +12,16 @@ import stat
 import threading
 import unittest
 
-import gi
-
-gi.require_version("GdkPixbuf", "2.0")
-from gi.repository import GdkPixbuf  # noqa: E402
-
-import harness  # noqa: E402
-import sni  # noqa: E402
+import client
+import harness
+import sni
 
 TEST_BIN = harness.BIN
 LOGIN_KEYS = ["token", "role", "user_name", "user_id", "tenant_name", "work_lang"]
-ZH_CN = ["显示主窗口", "在线", "忙碌", "离线", "退出"]
-EN = ["Show window", "Online", "Busy", "Offline", "Quit"]
-
-
-def pixels(path):
-    pb = GdkPixbuf.Pixbuf.new_from_file(path)
-    if not pb.get_has_alpha():
-        pb = pb.add_alpha(False, 0, 0, 0)
-    return pb.get_width(), pb.get_height(), bytes(pb.get_pixels())
-
-
-def badge(index):
-    return pixels(os.path.join(harness.SOURCE_DIR, "icons", "tray-%d.png" % index))
+ZH_CN = client.TRAY_LABELS["zh-CN"]
+EN = client.TRAY_LABELS["en"]
+pixels = client.pixels
+badge = client.badge
 
 
 class Reports(http.server.BaseHTTPRequestHandler):
@@ -84,10 +71,10 @@ class TrayTest(unittest.TestCase):
                                   ".then(() => arguments[2](true), (e) => arguments[2](String(e)))", event, payload)
 
     def labels(self, item):
-        return [e.get("label") for e in item.menu() if e.get("type") != "separator"]
+        return client.tray_labels(item)
 
     def marks(self, item):
-        return [e.get("toggle-state", 0) for e in item.menu()[2:5]]
+        return client.tray_marks(item)
 
     def test_tray_menu_badge_availability_and_quit(self):
         d = self.driver

@@ -181,7 +181,37 @@ class ReleaseServer:
         self.httpd.server_close()
 
 
-class Host:
+class FakeTools:
+    """Stand-in system tools (pkexec, dpkg, zenity …) for the updater: shell
+    scripts in `bin` (first on the PATH the test gives the program) that note
+    their calls in `log` and keep what they are given in `record`; `tmp` is
+    the program's TMPDIR. All of them under `root`."""
+
+    def make_tools(self, root):
+        self.bin = os.path.join(root, "fakebin")
+        self.log = os.path.join(root, "tools.log")
+        self.record = os.path.join(root, "record")
+        self.tmp = os.path.join(root, "tmp")
+        for d in (self.bin, self.record, self.tmp):
+            os.makedirs(d)
+
+    def tool(self, name, body):
+        """A tool `name` that runs `body` (sh, with PATH, LOG and REC set)."""
+        path = os.path.join(self.bin, name)
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\nPATH='%s':/usr/bin:/bin\nLOG='%s'\nREC='%s'\n%s\n" %
+                    (self.bin, self.log, self.record, body))
+        os.chmod(path, 0o755)
+
+    def tool_log(self):
+        """The calls the tools noted, in order."""
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return f.read().splitlines()
+
+
+class Host(FakeTools):
     """The test host with a private home, a settings file, the test CA and
     fake tools on PATH."""
 
@@ -189,12 +219,7 @@ class Host:
         self.test = test
         self.home = harness.Home()
         self.root = self.home.root
-        self.bin = os.path.join(self.root, "fakebin")
-        self.log = os.path.join(self.root, "tools.log")
-        self.record = os.path.join(self.root, "record")
-        self.tmp = os.path.join(self.root, "tmp")
-        for d in (self.bin, self.record, self.tmp):
-            os.makedirs(d)
+        self.make_tools(self.root)
         os.makedirs(self.home.data_dir)
         if server_addr is not None:
             with open(os.path.join(self.home.data_dir, "settings.json"), "w") as f:
@@ -227,19 +252,6 @@ class Host:
             with self.cond:
                 into.append(line.rstrip("\n"))
                 self.cond.notify_all()
-
-    def tool(self, name, body):
-        path = os.path.join(self.bin, name)
-        with open(path, "w") as f:
-            f.write("#!/bin/sh\nPATH='%s':/usr/bin:/bin\nLOG='%s'\nREC='%s'\n%s\n" %
-                    (self.bin, self.log, self.record, body))
-        os.chmod(path, 0o755)
-
-    def tool_log(self):
-        if not os.path.exists(self.log):
-            return []
-        with open(self.log) as f:
-            return f.read().splitlines()
 
     def wait_line(self, predicate, count=1, what="host output"):
         def found():
@@ -316,6 +328,18 @@ class UpdateTest(unittest.TestCase):
                        # Like dpkg: the new file is renamed over the running one.
                        'if [ -f "$REC/replacement" ]; then cp "$REC/replacement" "{0}.new" && '
                        'chmod 755 "{0}.new" && mv -f "{0}.new" "{0}"; fi'.format(h.exe))
+
+    def assert_no_offer_left(self, h):
+        """A check that answers nothing new ends with the "update:none" notice
+        alone, and accepting an update then installs nothing: no earlier
+        offer was kept."""
+        self.server.answers = [(204, None)]
+        h.check()
+        h.wait_line(lambda l: " update:none " in l, what="update:none")
+        self.assertEqual(h.events(), [("main", "update:none", "null")])
+        h.send("emit app:restart-update null")
+        h.ping()
+        self.assertEqual(h.tool_log(), [])
 
     def installed(self, h):
         return sorted(n for n in os.listdir(h.record) if n.startswith("installed-"))
@@ -413,15 +437,9 @@ class UpdateTest(unittest.TestCase):
         self.server.answers = [(200, answer)]
         h.check()
         harness.wait_until(lambda: len(self.server.downloads()) == 4, what="fourth download")
-        # A later check that ends with a notice shows nothing else came first.
-        self.server.answers = [(204, None)]
-        h.check()
-        h.wait_line(lambda l: " update:none " in l, what="update:none")
-        self.assertEqual(h.events(), [("main", "update:none", "null")])
-        # Nothing was kept: accepting installs nothing.
-        h.send("emit app:restart-update null")
-        h.ping()
-        self.assertEqual(h.tool_log(), [])
+        # A later check that ends with a notice shows nothing else came first,
+        # and nothing was kept.
+        self.assert_no_offer_left(h)
 
     def test_pkexec_cancel_or_failed_install_asks_for_no_password(self):
         pkg = self.keys.packages["2.0.0"]
@@ -465,13 +483,7 @@ class UpdateTest(unittest.TestCase):
             self.server.answers = [(200, answer)]
             h.check()
             self.assertTrue(self.server.served[path].wait(60), what)
-        self.server.answers = [(204, None)]
-        h.check()
-        h.wait_line(lambda l: " update:none " in l, what="update:none")
-        self.assertEqual(h.events(), [("main", "update:none", "null")])
-        h.send("emit app:restart-update null")
-        h.ping()
-        self.assertEqual(h.tool_log(), [])
+        self.assert_no_offer_left(h)
         # The package that is what the answer says is offered (control
         # archive compressed with gzip here, xz in the others).
         _, answer = self.server.release("9.9.9", gz, self.keys.sign(gz))

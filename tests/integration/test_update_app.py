@@ -19,14 +19,13 @@ import unittest
 
 import dbus
 
+import client
 import harness
-from test_update import Keys, ReleaseServer
+from test_update import FakeTools, Keys, ReleaseServer
 
 TEST_KEY_BIN = os.environ.get("OVRIX_TEST_KEY_BIN", "")
 TEST_KEY_DIR = os.environ.get("OVRIX_TEST_KEY_DIR", "")
 INSTANCE_NAME = "cn.quelt.ovrix.SingleInstance"
-MOUNTED = "document.querySelector('#app') && document.querySelector('#app').__vue_app__ && " \
-          "location.href.startsWith('ovrix://localhost/')"
 
 
 def name_owner(name):
@@ -41,7 +40,7 @@ def name_owner(name):
     return str(owner), int(pid)
 
 
-class ProductUpdateTest(unittest.TestCase):
+class ProductUpdateTest(FakeTools, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.mkdtemp(prefix="ovrix-update-keys-")
@@ -57,13 +56,7 @@ class ProductUpdateTest(unittest.TestCase):
     def setUp(self):
         self.server = ReleaseServer(self.keys)
         self.home = harness.Home()
-        root = self.home.root
-        self.bin = os.path.join(root, "fakebin")
-        self.log = os.path.join(root, "tools.log")
-        self.record = os.path.join(root, "record")
-        self.tmp = os.path.join(root, "tmp")
-        for d in (self.bin, self.record, self.tmp):
-            os.makedirs(d)
+        self.make_tools(self.home.root)
         self.tool("pkexec", 'echo "pkexec $*" >> "$LOG"; exec "$@"')
         self.tool("dpkg", 'echo "dpkg $*" >> "$LOG"; stat -c %a "$2" >> "$REC/modes"; cp "$2" "$REC/installed"')
         os.makedirs(self.home.data_dir)
@@ -77,58 +70,25 @@ class ProductUpdateTest(unittest.TestCase):
         self.drivers = []
 
     def tearDown(self):
-        for d in reversed(self.drivers):
-            d.quit()
-        for pid in harness.shell_pids(TEST_KEY_BIN, self.home):
-            harness.terminate(pid)
-        harness.wait_until(lambda: not harness.shell_pids(TEST_KEY_BIN, self.home), what="the program's end")
+        harness.end_shells(self.home, reversed(self.drivers), TEST_KEY_BIN, wait=30)
         self.server.stop()
         self.home.cleanup()
-
-    def tool(self, name, body):
-        path = os.path.join(self.bin, name)
-        with open(path, "w") as f:
-            f.write("#!/bin/sh\nPATH='%s':/usr/bin:/bin\nLOG='%s'\nREC='%s'\n%s\n" % (self.bin, self.log, self.record, body))
-        os.chmod(path, 0o755)
-
-    def tool_log(self):
-        if not os.path.exists(self.log):
-            return []
-        with open(self.log) as f:
-            return f.read().splitlines()
 
     def start(self):
         """Starts the program through WebDriver, with the console in English."""
         d = harness.WebDriver(self.home, binary=TEST_KEY_BIN)
         self.drivers.append(d)
-        d.wait_for(MOUNTED, what="the console mounted")
-        d.execute("localStorage.setItem('lang', 'en'); location.reload()")
-        d.wait_for(MOUNTED + " && document.documentElement.lang === 'en'", what="the console in English")
+        client.console_in_english(d)
         return d
-
-    def request_check(self, d):
-        """What the console's update button would send: a requested check."""
-        got = d.execute_async("window.__OVRIX_SHELL__.event.emit('app:check-update')"
-                              ".then(() => arguments[0](true), (e) => arguments[0](String(e)))")
-        self.assertIs(got, True)
-
-    def dialog(self, d):
-        """Title, message and button texts of the console's dialog, or None."""
-        return d.execute("""
-            const dlg = document.querySelector('.ui-dlg');
-            if (!dlg) return null;
-            return {title: dlg.querySelector('.ui-dlg-hd').textContent.trim(),
-                    message: dlg.querySelector('.ui-dlg-msg').textContent,
-                    buttons: [...dlg.querySelectorAll('.ui-dlg-ft button')].map((b) => b.textContent.trim())};""")
 
     def test_restart_now_installs_the_package_and_starts_the_program_again(self):
         pkg = self.keys.packages["2.0.0"]
         path, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg, key="product"))
         self.server.answers = [(200, answer)]
         d = self.start()
-        self.request_check(d)
+        client.request_update_check(d)
         d.wait_for("document.querySelector('.ui-dlg')", what="the update dialog")
-        shown = self.dialog(d)
+        shown = client.dialog(d)
         self.assertEqual(shown["title"], "Update available")
         self.assertEqual(shown["message"],
                          "Version 2.0.0 has been downloaded in the background. Restart to apply.\nRelease 2.0.0")
@@ -168,8 +128,8 @@ class ProductUpdateTest(unittest.TestCase):
         # ... and the console is mounted again.
         again = harness.WebDriver(self.home, target=inspector.split(b"=", 1)[1].decode())
         self.drivers.append(again)
-        again.wait_for(MOUNTED, what="the console mounted again")
-        self.assertIsNone(self.dialog(again))
+        again.wait_for(client.MOUNTED, what="the console mounted again")
+        self.assertIsNone(client.dialog(again))
         self.assertEqual(os.listdir(self.tmp), [], "the temporary package is gone")
 
     def test_only_the_test_build_carries_the_test_key(self):
@@ -195,15 +155,15 @@ class ProductUpdateTest(unittest.TestCase):
             Promise.all(['update:ready', 'update:none'].map((name) =>
               window.__OVRIX_SHELL__.event.listen(name, (e) => window.__heard.push(e.event))))
               .then(() => done(true), (e) => done(String(e)));""")
-        self.request_check(d)
+        client.request_update_check(d)
         self.assertTrue(served.wait(60), "the package was downloaded")
         # A second check finds nothing newer and says so; nothing came before it.
-        self.request_check(d)
+        client.request_update_check(d)
         d.wait_for("window.__heard.length > 0", what="update:none")
         d.wait_for("[...document.querySelectorAll('.ui-toast')].some((t) => "
                    "t.textContent.includes('You are on the latest version'))", what="the up-to-date notice")
         self.assertEqual(d.execute("return window.__heard"), ["update:none"])
-        self.assertIsNone(self.dialog(d))
+        self.assertIsNone(client.dialog(d))
         self.assertEqual(len(self.server.answer_requests()), 2)
         self.assertEqual(self.tool_log(), [])
 
