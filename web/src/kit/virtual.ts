@@ -26,12 +26,15 @@ export interface VirtualListOptions<T> {
   /** a key per item, unique in the list and stable across reloads */
   keyOf: (item: T) => string
   /** height of a row not measured yet (px) */
-  estimate: number
+  estimate: number | ((item: T) => number)
   /** space between rows (px): the body's `gap` */
   gap?: number
   /** rows within this distance (px) above and below the view are rendered too */
   overscan?: number
-  /** asked when rows change size: true keeps the scroller at its end */
+  /**
+   * asked when rows change size: true keeps the scroller at its end; by
+   * default a list scrolled down to its very end stays there
+   */
   followEnd?: () => boolean
 }
 
@@ -115,11 +118,14 @@ export function useVirtualList<T>(o: VirtualListOptions<T>) {
     return indexCache.map.get(key)
   }
 
+  const estimate = o.estimate
+  const guess = typeof estimate === 'number' ? () => estimate : estimate
   const offsets = computed(() => {
     void version.value
+    const list = o.items()
     const ks = keys.value
     const hs = new Float64Array(ks.length)
-    for (let i = 0; i < ks.length; i++) hs[i] = heights.get(ks[i]) ?? o.estimate
+    for (let i = 0; i < ks.length; i++) hs[i] = heights.get(ks[i]) ?? guess(list[i])
     return rowOffsets(hs, gap)
   })
   const range = computed(() => visibleRange(offsets.value, gap, top.value - overscan, top.value + view.value + overscan))
@@ -146,10 +152,14 @@ export function useVirtualList<T>(o: VirtualListOptions<T>) {
     return b.getBoundingClientRect().top - s.getBoundingClientRect().top - s.clientTop + s.scrollTop
   }
 
+  /** the scroller was scrolled down to its very end when last read */
+  let atEnd = false
+
   /** Reads the scroller again (after scrolling, resizing, or moving it by script). */
   function sync(): void {
     const s = o.scroller.value
     if (!s) return
+    atEnd = s.scrollTop > 0 && s.scrollTop + s.clientHeight >= s.scrollHeight - 1
     top.value = s.scrollTop - bodyTop(s)
     // Without layout (a hidden page, a test document) the window's height stands in.
     view.value = s.clientHeight || window.innerHeight || 0
@@ -186,16 +196,16 @@ export function useVirtualList<T>(o: VirtualListOptions<T>) {
       if (key === undefined) continue
       const h = measured(e)
       if (!(h > 0)) continue // not laid out (hidden): nothing learnt
-      const old = heights.get(key) ?? o.estimate
+      const i = indexOf(key)
+      const old = heights.get(key) ?? (i !== undefined ? guess(o.items()[i]) : h)
       heights.set(key, h)
       if (Math.abs(h - old) < 0.5) continue
       changed = true
-      const i = indexOf(key)
       if (i !== undefined && i < first) shift += h - old
     }
     if (!changed) return
     if (s) {
-      if (o.followEnd?.()) s.scrollTop = s.scrollHeight
+      if (o.followEnd ? o.followEnd() : atEnd) s.scrollTop = s.scrollHeight
       else if (shift !== 0) s.scrollTop += shift
     }
     bump()
@@ -270,7 +280,8 @@ export function useVirtualList<T>(o: VirtualListOptions<T>) {
       if (old === undefined || Math.abs(old - h) >= 0.5) changed = true
       heights.set(list[i].key, h)
     }
-    if (changed) bump()
+    // not inside a ResizeObserver delivery: the offsets may follow at once
+    if (changed) version.value++
   }
 
   /** Scrolls so that the anchor's row is where it was (after rows were added above it). */

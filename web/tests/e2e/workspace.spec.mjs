@@ -6,7 +6,7 @@
 import { after, before, beforeEach, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { startFakeServer } from '../server/fake-server.mjs'
-import { consoleDist, launchBrowser, mounted, seedStorage } from './support.mjs'
+import { consoleDist, exposeWorkspace, launchBrowser, mounted, seedStorage } from './support.mjs'
 
 let api
 let browser
@@ -91,28 +91,6 @@ const rowCount = (page) =>
 const msgCount = (page) => page.evaluate(() => Number(document.querySelector('.thread')?.getAttribute('data-count') ?? -1))
 const openConv = (page) => page.locator('.ws-page').getAttribute('data-open-conv')
 const apiRequests = (method, path) => api.requests.filter((r) => r.method === method && r.path === path)
-
-/** The page's workspace instance (WorkspaceView exposes it), kept as `window.__ws`. */
-async function exposeWorkspace(page) {
-  await page.evaluate(() => {
-    const stack = [document.querySelector('#app')._vnode]
-    while (stack.length) {
-      const v = stack.pop()
-      if (!v || typeof v !== 'object') continue
-      const c = v.component
-      if (c) {
-        if (c.type && c.type.__name === 'WorkspaceView') {
-          window.__ws = c.exposed.ws
-          return
-        }
-        stack.push(c.subTree)
-      }
-      if (Array.isArray(v.children)) stack.push(...v.children)
-      if (v.suspense) stack.push(v.suspense.activeBranch)
-    }
-    throw new Error('no WorkspaceView on the page')
-  })
-}
 
 const conversations = (n, fields = () => ({})) =>
   Array.from({ length: n }, (_, i) => ({ id: i + 1, status: 2, assignee_id: 1, visitor_name: `Visitor ${i + 1}`, ...fields(i + 1) }))

@@ -338,6 +338,60 @@ describe('live frames', () => {
   })
 })
 
+describe('a burst of frames', () => {
+  // A message for another conversation first (applied at once), then frames
+  // that depend on the ones before them: a frame handled outside the batch
+  // would overtake them (the translation would find no message, the typing
+  // hint would be cleared by the message before it).
+  const burst: [string, unknown][] = [
+    ['msg.new', message(70, 2)],
+    ['msg.new', message(50, 1)],
+    ['msg.translated', { message_id: 50, lang: 'de', text: 'übersetzt' }],
+    ['msg.new', message(51, 1, { sender_kind: 1 })],
+    ['msg.status', { status: 'read', conversation_id: 1 }],
+    ['msg.new', message(50, 1)], // a duplicate: shown once, clears the typing hint all the same
+    ['typing', { conversation_id: 1, from: 'visitor' }],
+    ['conv.update', { conversation_id: 3 }],
+  ]
+
+  async function endState(oneAtATime: boolean) {
+    await start()
+    await ws!.open(row(1))
+    sock.sent.splice(0)
+    for (const [t, d] of burst) {
+      sock.frame(t, d)
+      if (oneAtATime) await frames.next(2)
+    }
+    await frames.next(2)
+    await settle()
+    const s = ws!.state
+    const end = {
+      thread: s.thread.messages.map((m) => [m.id, m._read, m.translations]),
+      typing: s.thread.typing,
+      rows: s.rows.map((r) => r.id),
+      counts: { ...s.counts },
+      sent: sock.sent.map((f) => f.t),
+    }
+    ws!.unmount()
+    ws = undefined
+    client.disconnect()
+    return end
+  }
+
+  it('ends where the same frames one at a time end', async () => {
+    const single = await endState(true)
+    const batched = await endState(false)
+    expect(single.thread).toEqual([
+      [10, false, undefined],
+      [11, false, undefined],
+      [50, false, { de: 'übersetzt' }],
+      [51, true, undefined],
+    ])
+    expect(single.typing).toBe(true)
+    expect(batched).toEqual(single)
+  })
+})
+
 describe('lists', () => {
   it('a tab whose load fails is empty; a filter or pager load that fails keeps the rows', async () => {
     await start()
