@@ -1,15 +1,23 @@
 #!/usr/bin/env python3
-"""Start-up and size figures of the client.
+"""Start-up, memory and size figures of the client, beside WebKitGTK's
+MiniBrowser loading the same console files.
 
 Prints the compressed and plain size of the embedded console, the size of the
-executable, and the time from exec to "console mounted" for the shell next to
-WebKitGTK's MiniBrowser loading the same dist-desktop files (served on
-127.0.0.1), as medians over several runs and their ratio. Both browsers are
-The shell is started by WebKitWebDriver in its test automation mode and
-polled for the mount every 10 ms; MiniBrowser is started directly and the
-page it loads reports the mount to the local server (a 5 ms poll).
+executable, and for the product executable (build/ovrix-desktop, as shipped:
+no automation, nothing injected) and MiniBrowser (the same dist-desktop files
+served on 127.0.0.1), measured the same way for both:
+- start-up: from exec until the console is on the screen. Both are started
+  directly; the window of the process is found on the X display and a
+  one-pixel-high strip across its middle is read every 10 ms: the blank page
+  is one colour, the console's page (its card on the page background, its
+  text) is several. Median over several runs, and the ratio.
+- memory: the proportional set size (PSS) of the process and every process
+  it started (the web and network processes), 12 s after start with nothing
+  done in between. Median over the runs.
+Both run as a user runs them (no WEBKIT_DISABLE_COMPOSITING_MODE unless it
+is set for the bench itself).
 
-Run under a display:  xvfb-run -a dbus-run-session -- python3 bench/startup.py [runs]
+Run under a display:  xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- python3 bench/startup.py [runs]
 """
 import functools
 import http.server
@@ -23,15 +31,18 @@ import tempfile
 import threading
 import time
 
+from Xlib import X, display
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "integration"))
 import harness  # noqa: E402
+from console_size import BUDGET  # noqa: E402  (the console's size budget, per area in console_size.py)
 
 BUILD = os.environ.get("OVRIX_BUILD_DIR", os.path.join(ROOT, "build"))
 BIN = os.path.join(BUILD, "ovrix-desktop")
 DIST = os.path.join(ROOT, "web", "dist-desktop")
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
-MOUNTED = "!!document.querySelector('#app') && !!document.querySelector('#app').__vue_app__"
+IDLE_SECONDS = 12
 
 
 def embedded_sizes():
@@ -40,103 +51,143 @@ def embedded_sizes():
     return len(rows), sum(int(r[1]) for r in rows), sum(int(r[2]) for r in rows)
 
 
-def shell_time_to_mount():
-    """exec (WebDriver's new-session request starts the shell) to mounted."""
-    home = harness.Home()
-    try:
-        d = harness.WebDriver.__new__(harness.WebDriver)
-        d.port = harness.free_port()
-        d.base = "http://127.0.0.1:%d" % d.port
-        d.driver = subprocess.Popen(["WebKitWebDriver", "--port=%d" % d.port], env=home.env,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        harness.wait_until(d._ready, timeout=20, what="WebKitWebDriver")
-        t0 = time.monotonic()
-        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {"binary": BIN, "args": []}}}}
-        d.session = d._call("POST", "/session", caps)["sessionId"]
-        try:
-            d.wait_for(MOUNTED, timeout=60, interval=0.01, what="mount")
-            return time.monotonic() - t0
-        finally:
-            d.quit()
-            for pid in harness.shell_pids():
-                harness.terminate(pid)
-    finally:
-        home.cleanup()
+class _Quiet(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
 
 
-class Baseline:
-    """Serves dist-desktop on 127.0.0.1; index.html gets a probe that reports
-    the mount back to the server, so MiniBrowser needs no WebDriver."""
+class Files:
+    """Serves dist-desktop on 127.0.0.1 for MiniBrowser."""
 
     def __init__(self):
-        self.mounted = threading.Event()
-        outer = self
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-            def do_GET(self):
-                if self.path == "/__mounted":
-                    outer.mounted.set()
-                    self.send_response(204)
-                    self.end_headers()
-                    return
-                if self.path in ("/", "/index.html"):
-                    html = open(os.path.join(DIST, "index.html"), encoding="utf-8").read()
-                    html = html.replace("</body>", "<script src=\"/__probe.js\"></script></body>")
-                    return self._send(html.encode(), "text/html")
-                if self.path == "/__probe.js":
-                    js = ("(function p(){var a=document.querySelector('#app');if(a&&a.__vue_app__)"
-                          "{fetch('/__mounted')}else{setTimeout(p,5)}})()")
-                    return self._send(js.encode(), "text/javascript")
-                return super().do_GET()
-
-            def _send(self, body, ctype):
-                self.send_response(200)
-                self.send_header("Content-Type", ctype)
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=DIST))
+        handler = functools.partial(_Quiet, directory=DIST)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.url = "http://127.0.0.1:%d/index.html" % self.server.server_address[1]
 
-    def time_to_mount(self):
-        home = harness.Home()
-        self.mounted.clear()
-        t0 = time.monotonic()
-        p = subprocess.Popen([MINIBROWSER, self.url], env=home.env, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def _children(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return [int(c) for c in f.read().split()]
+    except OSError:
+        return []
+
+
+def process_tree(pid):
+    pids, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        pids.append(p)
+        todo.extend(_children(p))
+    return pids
+
+
+def pss_kib(pids):
+    total = 0
+    for pid in pids:
         try:
-            if not self.mounted.wait(60):
-                raise RuntimeError("MiniBrowser did not mount the console")
-            return time.monotonic() - t0
-        finally:
-            p.terminate()
-            p.wait()
-            home.cleanup()
+            with open("/proc/%d/smaps_rollup" % pid) as f:
+                total += next(int(l.split()[1]) for l in f if l.startswith("Pss:"))
+        except (OSError, StopIteration):
+            pass
+    return total
+
+
+class Screen:
+    """The X display the programs run on: their windows and a strip of pixels."""
+
+    def __init__(self):
+        self.d = display.Display()
+        self.root = self.d.screen().root
+        self.pid_atom = self.d.intern_atom("_NET_WM_PID")
+
+    def window_of(self, pid):
+        for w in self.root.query_tree().children:
+            try:
+                if w.get_attributes().map_state != X.IsViewable:
+                    continue
+                prop = w.get_full_property(self.pid_atom, X.AnyPropertyType)
+                if prop and prop.value and prop.value[0] == pid:
+                    return w
+            except Exception:  # noqa: BLE001 - a window that went away meanwhile
+                continue
+        return None
+
+    def colours_across_middle(self, window):
+        g = window.get_geometry()
+        strip = window.get_image(0, g.height // 2, g.width, 1, X.ZPixmap, 0xFFFFFFFF)
+        data = strip.data
+        return len({data[i:i + 4] for i in range(0, len(data), 4)})
+
+    def close(self):
+        self.d.close()
+
+
+def run_once(command, screen):
+    """(seconds from exec to the console on the screen, PSS in KiB after the idle time)."""
+    home = harness.Home()
+    # As a user runs them: none of the tests' switches.
+    for name in ("OVRIX_TEST_AUTOMATION", "WEBKIT_DISABLE_COMPOSITING_MODE"):
+        if name not in os.environ:
+            home.env.pop(name, None)
+    t0 = time.monotonic()
+    p = subprocess.Popen(command, env=home.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        shown = None
+        deadline = t0 + 60
+        while time.monotonic() < deadline:
+            w = screen.window_of(p.pid)
+            try:
+                if w is not None and screen.colours_across_middle(w) > 2:
+                    shown = time.monotonic() - t0
+                    break
+            except Exception:  # noqa: BLE001 - not drawable yet
+                pass
+            time.sleep(0.01)
+        if shown is None:
+            raise RuntimeError("%s showed no page" % command[0])
+        time.sleep(max(0.0, t0 + IDLE_SECONDS - time.monotonic()))
+        return shown, pss_kib(process_tree(p.pid))
+    finally:
+        for pid in reversed(process_tree(p.pid)):
+            harness.terminate(pid)
+        p.wait()
+        home.cleanup()
 
 
 def main():
     runs = int(sys.argv[1]) if len(sys.argv) > 1 else 5
-    harness.BIN = BIN
     files, packed, plain = embedded_sizes()
-    print("embedded console: %d files, %d bytes compressed, %d bytes plain (%.1f %%)"
-          % (files, packed, plain, 100.0 * packed / plain))
+    print("embedded console: %d files, %d bytes compressed, %d bytes plain (%.1f %%); budget %d bytes: %s"
+          % (files, packed, plain, 100.0 * packed / plain, BUDGET, "within" if packed <= BUDGET else "OVER"))
     stripped = os.path.join(tempfile.mkdtemp(prefix="ovrix-bench-"), "ovrix-desktop")
     subprocess.run(["strip", "-o", stripped, BIN], check=True)
     print("executable: %d bytes as built, %d bytes stripped" % (os.path.getsize(BIN), os.path.getsize(stripped)))
     shutil.rmtree(os.path.dirname(stripped))
 
-    baseline = Baseline()
-    shell = [shell_time_to_mount() for _ in range(runs)]
-    mini = [baseline.time_to_mount() for _ in range(runs)]
-    baseline.server.shutdown()
-    s, m = statistics.median(shell), statistics.median(mini)
-    print("start-up to console mounted (median of %d): ov-rix %.0f ms, MiniBrowser %.0f ms, ratio %.2f"
-          % (runs, s * 1000, m * 1000, s / m))
+    served = Files()
+    screen = Screen()
+    results = {"ov-rix": [], "MiniBrowser": []}
+    try:
+        # Alternating, so that both meet the same state of the machine.
+        for _ in range(runs):
+            results["ov-rix"].append(run_once([BIN], screen))
+            results["MiniBrowser"].append(run_once([MINIBROWSER, served.url], screen))
+    finally:
+        screen.close()
+        served.stop()
+    shown = {k: statistics.median(t for t, _ in v) for k, v in results.items()}
+    memory = {k: statistics.median(m for _, m in v) for k, v in results.items()}
+    print("start-up to the console on the screen (median of %d): ov-rix %.0f ms, MiniBrowser %.0f ms, ratio %.2f"
+          % (runs, shown["ov-rix"] * 1000, shown["MiniBrowser"] * 1000, shown["ov-rix"] / shown["MiniBrowser"]))
+    print("memory, all processes, PSS %d s after start (median of %d): ov-rix %.0f MB, MiniBrowser %.0f MB, "
+          "ratio %.2f" % (IDLE_SECONDS, runs, memory["ov-rix"] / 1024, memory["MiniBrowser"] / 1024,
+                          memory["ov-rix"] / memory["MiniBrowser"]))
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ foreach(pair "32x32.png;32x32" "128x128.png;128x128" "128x128@2x.png;256x256")
 endforeach()
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME ovrix-desktop)
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})  # also the name updates must carry
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "quelt.cn")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ov-rix agent desktop")
@@ -27,7 +27,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ov-rix desktop team <desktop@quelt.cn>")
 # The tray library is loaded at run time, so it is named here by hand like
 # the linked ones.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6, libstdc++6, libglib2.0-0, libgtk-3-0, libgdk-pixbuf-2.0-0, libwebkit2gtk-4.1-0, libjavascriptcoregtk-4.1-0, libsoup-3.0-0, libayatana-appindicator3-1 | libappindicator3-1, libsodium23, libcurl4, libbrotli1")
-# Updates install through pkexec, or sudo with a password dialog.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec | sudo, zenity | kdialog")
+    "libc6, libstdc++6, libglib2.0-0, libgtk-3-0, libgdk-pixbuf-2.0-0, libwebkit2gtk-4.1-0, libjavascriptcoregtk-4.1-0, libsoup-3.0-0, libayatana-appindicator3-1 | libappindicator3-1, libsodium23, libcurl4, libbrotli1, libarchive13")
+# Updates install through pkexec, or sudo with a password dialog. The
+# interface starts in Chinese: without a CJK font every text is a box.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec | sudo, zenity | kdialog, fonts-noto-cjk | fonts-wqy-microhei")
 include(CPack)

@@ -5,8 +5,8 @@
 #include "platform/app.h"
 #include "platform/background.h"
 #include "platform/commands.h"
+#include "platform/file_io.h"
 #include "platform/gobject_ptr.h"
-#include "platform/kv_store.h"
 
 namespace ovrix {
 
@@ -32,14 +32,24 @@ Result<void> FileService::start(App& app) {
       }
       data = std::make_shared<const std::string>(std::move(bytes));
     }
-    run_in_background([target, data, reply] {
-      GCharPtr dir(g_path_get_dirname(target.c_str()));
-      if (!g_file_test(dir.get(), G_FILE_TEST_IS_DIR))
-        return reply(Error{"cannot write " + target + ": the folder does not exist"});
+    // The folder is opened now, right after the check, without following a
+    // link anywhere on the way; the write later happens inside it, so a link
+    // planted meanwhile cannot send the file elsewhere.
+    GCharPtr dir(g_path_get_dirname(target.c_str()));
+    GCharPtr name(g_path_get_basename(target.c_str()));
+    if (!g_file_test(dir.get(), G_FILE_TEST_IS_DIR))
+      return reply(Error{"cannot write " + target + ": the folder does not exist"});
+    auto opened = open_directory_nofollow(dir.get());
+    if (!opened) return reply(Error{"cannot write " + target + ": " + opened.error().message});
+    auto folder = std::make_shared<UniqueFd>(std::move(*opened));
+    run_in_background([target, file = std::string(name.get()), folder, data, reply] {
       // Through a temporary file renamed over the old one: an interrupted
-      // write never leaves a half-written file behind.
-      auto written = write_file_atomically(target, *data);
-      if (!written) return reply(written.error());
+      // write never leaves a half-written file behind. A link found at the
+      // name now was not there when the path was checked: refused.
+      ReplaceOptions options;
+      options.refuse_link = true;
+      auto written = replace_file_at(folder->get(), file, *data, options);
+      if (!written) return reply(Error{"cannot write " + target + ": " + written.error().message});
       reply(nlohmann::json(nullptr));
     });
   });

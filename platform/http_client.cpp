@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -26,9 +27,32 @@ bool curl_ready() {
   return ready;
 }
 
+struct Sink {
+  CURL* curl;
+  std::vector<uint8_t>* body;
+  size_t max_bytes;
+  bool too_large = false;
+  bool sized = false;
+};
+
+// Takes the announced length once, so the body is allocated one time only;
+// a body that grows past the cap ends the transfer.
 size_t append_body(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+  auto* sink = static_cast<Sink*>(user);
+  size_t n = size * count;
+  if (!sink->sized) {
+    sink->sized = true;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
+        (!sink->max_bytes || static_cast<uint64_t>(length) <= sink->max_bytes))
+      sink->body->reserve(static_cast<size_t>(length));
+  }
+  if (sink->max_bytes && n > sink->max_bytes - std::min(sink->max_bytes, sink->body->size())) {
+    sink->too_large = true;
+    return 0;
+  }
+  sink->body->insert(sink->body->end(), data, data + n);
+  return n;
 }
 
 const char* env(const char* name) {
@@ -67,14 +91,24 @@ Result<HttpResponse> http_get(const HttpRequest& request) {
   // Give up on a connection that cannot be made or that stalls, not on a
   // slow but moving download.
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 60L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, request.low_speed_limit);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.low_speed_time.count()));
+  if (request.timeout.count() > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(request.timeout.count()));
+  Sink sink{c, &response.body, request.max_bytes};
+  if (request.max_bytes) curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_bytes));
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, append_body);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
 
   CURLcode rc = curl_easy_perform(c);
-  if (rc != CURLE_OK) return Error{*error ? std::string(error) : std::string(curl_easy_strerror(rc))};
+  if (sink.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
+    response.body = {};
+    return Error{"the answer is larger than " + std::to_string(request.max_bytes) + " bytes"};
+  }
+  if (rc != CURLE_OK) {
+    response.body = {};
+    return Error{*error ? std::string(error) : std::string(curl_easy_strerror(rc))};
+  }
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
   return response;
 }

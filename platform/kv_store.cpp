@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,31 +27,14 @@ nlohmann::json parse_store(const std::string& text) {
   return j;
 }
 
-Result<void> write_file_atomically(const std::string& path, const std::string& text) {
+Result<void> write_file_atomically(const std::string& path, const std::string& text, const ReplaceOptions& options) {
   GCharPtr dir(g_path_get_dirname(path.c_str()));
   if (g_mkdir_with_parents(dir.get(), 0755) != 0)
     return Error{std::string("cannot create ") + dir.get() + ": " + std::strerror(errno)};
   GCharPtr base(g_path_get_basename(path.c_str()));
-  std::string tmpl = std::string(dir.get()) + "/." + base.get() + ".XXXXXX";
-  int fd = g_mkstemp_full(tmpl.data(), O_WRONLY | O_CLOEXEC, 0644);
-  if (fd < 0) return Error{"cannot create a temporary file in " + std::string(dir.get()) + ": " + std::strerror(errno)};
-  if (!write_all(fd, text.data(), text.size())) {
-    int e = errno;
-    ::close(fd);
-    g_unlink(tmpl.c_str());
-    return Error{"cannot write " + path + ": " + std::strerror(e)};
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int e = errno;
-    g_unlink(tmpl.c_str());
-    return Error{"cannot write " + path + ": " + std::strerror(e)};
-  }
-  if (g_rename(tmpl.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    g_unlink(tmpl.c_str());
-    return Error{"cannot replace " + path + ": " + std::strerror(e)};
-  }
-  return Ok();
+  UniqueFd dirfd(::open(dir.get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dirfd) return Error{std::string("cannot open ") + dir.get() + ": " + std::strerror(errno)};
+  return replace_file_at(dirfd.get(), base.get(), text, options);
 }
 
 namespace {
@@ -69,7 +53,38 @@ std::optional<std::string> read_text(const std::string& path) {
   if (!in) return std::nullopt;
   std::ostringstream ss;
   ss << in.rdbuf();
+  if (in.bad()) return std::nullopt;
   return ss.str();
+}
+
+// What a store finds in its file: the members, and whether a file is there
+// that could not be used (unreadable, not JSON, not an object). Such a file
+// is kept as "<name>.bad" before the first write replaces it.
+struct FileContents {
+  nlohmann::json members = nlohmann::json::object();
+  bool unusable = false;
+};
+
+FileContents read_store_file(const std::string& path) {
+  FileContents c;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return c;  // none yet
+  auto text = read_text(path);
+  if (!text) {
+    c.unusable = true;
+    return c;
+  }
+  auto j = nlohmann::json::parse(*text, nullptr, false);
+  if (!j.is_discarded() && j.is_object())
+    c.members = std::move(j);
+  else
+    c.unusable = !text->empty();
+  return c;
+}
+
+std::string base_name(const std::string& path) {
+  GCharPtr base(g_path_get_basename(path.c_str()));
+  return base.get();
 }
 
 }  // namespace
@@ -84,8 +99,38 @@ Result<std::string> app_config_dir(const std::string& identifier) {
 
 KvStore::KvStore(std::string path, std::chrono::milliseconds autosave_delay)
     : path_(std::move(path)), delay_(autosave_delay) {
-  if (auto text = read_text(path_)) members_ = parse_store(*text);
-  autosave_ = std::thread([this] { autosave_loop(); });
+  // A file of a sane size is read at once; a larger one (or anything but a
+  // plain file) on the store's own thread, so that whoever opens it (often the GUI thread) does not wait;
+  // the first use of the members waits for it instead.
+  struct stat st;
+  bool large = ::stat(path_.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_size > kInlineReadLimit);
+  if (!large) load();
+  autosave_ = std::thread([this] {
+    if (!ready()) load();
+    autosave_loop();
+  });
+}
+
+void KvStore::load() {
+  GCharPtr dir(g_path_get_dirname(path_.c_str()));
+  remove_stale_temporaries(dir.get(), base_name(path_));
+  FileContents c = read_store_file(path_);
+  {
+    std::lock_guard lock(mutex_);
+    members_ = std::move(c.members);
+    keep_unusable_ = c.unusable;
+    loaded_ = true;
+  }
+  loaded_cv_.notify_all();
+}
+
+bool KvStore::ready() const {
+  std::lock_guard lock(mutex_);
+  return loaded_;
+}
+
+void KvStore::wait_loaded(std::unique_lock<std::mutex>& lock) const {
+  loaded_cv_.wait(lock, [this] { return loaded_; });
 }
 
 KvStore::~KvStore() {
@@ -98,7 +143,8 @@ KvStore::~KvStore() {
 }
 
 std::optional<nlohmann::json> KvStore::get(const std::string& key) const {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  wait_loaded(lock);
   auto it = members_.find(key);
   if (it == members_.end()) return std::nullopt;
   return *it;
@@ -106,21 +152,24 @@ std::optional<nlohmann::json> KvStore::get(const std::string& key) const {
 
 void KvStore::set(const std::string& key, nlohmann::json value) {
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    wait_loaded(lock);
     members_[key] = std::move(value);
   }
   schedule();
 }
 
 bool KvStore::has(const std::string& key) const {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  wait_loaded(lock);
   return members_.contains(key);
 }
 
 bool KvStore::remove(const std::string& key) {
   bool removed;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    wait_loaded(lock);
     removed = members_.erase(key) > 0;
   }
   if (removed) schedule();
@@ -129,7 +178,8 @@ bool KvStore::remove(const std::string& key) {
 
 void KvStore::clear() {
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    wait_loaded(lock);
     members_ = nlohmann::json::object();
   }
   schedule();
@@ -138,35 +188,44 @@ void KvStore::clear() {
 void KvStore::reset() { clear(); }
 
 std::vector<std::string> KvStore::keys() const {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  wait_loaded(lock);
   std::vector<std::string> out;
   for (auto it = members_.begin(); it != members_.end(); ++it) out.push_back(it.key());
   return out;
 }
 
 std::vector<nlohmann::json> KvStore::values() const {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  wait_loaded(lock);
   std::vector<nlohmann::json> out;
   for (const auto& v : members_) out.push_back(v);
   return out;
 }
 
 nlohmann::json KvStore::entries() const {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  wait_loaded(lock);
   nlohmann::json out = nlohmann::json::array();
   for (auto it = members_.begin(); it != members_.end(); ++it) out.push_back({it.key(), it.value()});
   return out;
 }
 
 size_t KvStore::length() const {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  wait_loaded(lock);
   return members_.size();
 }
 
 Result<void> KvStore::reload() {
-  auto text = read_text(path_);
+  {
+    std::unique_lock lock(mutex_);
+    wait_loaded(lock);
+  }
+  FileContents c = read_store_file(path_);
   std::lock_guard lock(mutex_);
-  members_ = text ? parse_store(*text) : nlohmann::json::object();
+  members_ = std::move(c.members);
+  keep_unusable_ = c.unusable;
   return Ok();
 }
 
@@ -174,13 +233,22 @@ Result<void> KvStore::save() {
   // One writer at a time, so an older snapshot never replaces a newer one.
   std::lock_guard writing(write_mutex_);
   std::string text;
+  ReplaceOptions options;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    wait_loaded(lock);
     text = serialize_store(members_);
     due_.reset();
     ++writes_;
+    // A file that could not be read is not lost to the first write over it.
+    if (keep_unusable_) options.keep_old_as = base_name(path_) + ".bad";
   }
-  return write_file_atomically(path_, text);
+  auto written = write_file_atomically(path_, text, options);
+  if (written && !options.keep_old_as.empty()) {
+    std::lock_guard lock(mutex_);
+    keep_unusable_ = false;
+  }
+  return written;
 }
 
 int KvStore::writes() const {

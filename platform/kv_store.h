@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "platform/result.h"
 
 namespace ovrix {
@@ -26,8 +27,11 @@ std::string serialize_store(const nlohmann::json& members);
 nlohmann::json parse_store(const std::string& text);
 
 // Writes `text` to `path` through a temporary file in the same directory,
-// flushed to disk and renamed over the old file; creates missing directories.
-Result<void> write_file_atomically(const std::string& path, const std::string& text);
+// flushed to disk and renamed over the old file (keeping its permission
+// bits; see replace_file_at), the directory flushed after; creates missing
+// directories.
+Result<void> write_file_atomically(const std::string& path, const std::string& text,
+                                   const ReplaceOptions& options = {});
 
 // The user's data directory + identifier: $XDG_DATA_HOME when set and
 // absolute, else $HOME/.local/share. An error when neither gives a path.
@@ -37,7 +41,14 @@ Result<std::string> app_config_dir(const std::string& identifier);
 
 class KvStore {
  public:
-  // Reads the file once; a missing, unreadable or malformed file gives an empty store.
+  // Files up to this size are read when the instance is created; larger ones
+  // on the store's own thread.
+  static constexpr off_t kInlineReadLimit = 1024 * 1024;
+
+  // Reads the file once; a missing, unreadable or malformed file gives an
+  // empty store. A file that is there but cannot be used is kept as
+  // "<name>.bad" (the newest such file) before the first write over it.
+  // Temporary files of an interrupted write are removed.
   KvStore(std::string path, std::chrono::milliseconds autosave_delay);
   ~KvStore();
   KvStore(const KvStore&) = delete;
@@ -60,8 +71,13 @@ class KvStore {
 
   // The number of writes so far (for tests of the delayed write).
   int writes() const;
+  // True once the file has been read; until then every use of the members
+  // waits for it.
+  bool ready() const;
 
  private:
+  void load();
+  void wait_loaded(std::unique_lock<std::mutex>& lock) const;
   void schedule();
   void autosave_loop();
 
@@ -69,6 +85,9 @@ class KvStore {
   const std::chrono::milliseconds delay_;
   mutable std::mutex mutex_;
   nlohmann::json members_ = nlohmann::json::object();
+  bool loaded_ = false;
+  bool keep_unusable_ = false;
+  mutable std::condition_variable loaded_cv_;
   std::condition_variable changed_;
   std::optional<std::chrono::steady_clock::time_point> due_;
   bool stopping_ = false;

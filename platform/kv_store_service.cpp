@@ -49,7 +49,16 @@ void add(CommandRegistry& commands, const char* op, StoreOp fn) {
   commands.add("store", op, [fn = std::move(fn)](const CommandCall& call, CommandReply reply) {
     auto path = path_of(call);
     if (!path) return reply(path.error());
-    fn(stores_of(call.app)->open(*path), call, reply);
+    auto store = stores_of(call.app)->open(*path);
+    if (store->ready()) return fn(store, call, reply);
+    // A large file is still being read: the call waits for it off the GUI thread.
+    run_in_background([fn, store, call, reply] {
+      try {
+        fn(store, call, reply);
+      } catch (const std::exception& e) {
+        reply(Error{std::string("invalid arguments: ") + e.what()});
+      }
+    });
   });
 }
 

@@ -44,7 +44,8 @@ class Secret {
 
 struct Outcome {
   bool spawned = false;
-  int status = -1;  // exit status, -1 when it did not exit normally
+  bool missing = false;  // not spawned because the program is not there
+  int status = -1;       // exit status, -1 when it did not exit normally
 };
 
 // Runs argv (looked up on PATH, no shell). `input` goes to its standard
@@ -61,7 +62,10 @@ Outcome run(const std::vector<std::string>& args, const std::string* input, Secr
   auto proc =
       GObjectPtr<GSubprocess>::adopt(g_subprocess_newv(argv.data(), static_cast<GSubprocessFlags>(flags), error.out()));
   Outcome outcome;
-  if (!proc) return outcome;
+  if (!proc) {
+    outcome.missing = error && g_error_matches(error.get(), G_SPAWN_ERROR, G_SPAWN_ERROR_NOENT);
+    return outcome;
+  }
   outcome.spawned = true;
   // The input buffer stays the caller's: no copy of it is made here.
   GBytesPtr stdin_bytes(input ? g_bytes_new_static(input->data(), input->size()) : nullptr);
@@ -107,6 +111,14 @@ Result<void> install_with_admin_rights(const std::vector<std::string>& command) 
   pkexec.insert(pkexec.end(), command.begin(), command.end());
   Outcome o = run(pkexec, nullptr, nullptr);
   if (o.spawned && o.status == 0) return Ok();
+  // Only a system without pkexec asks for the password itself. pkexec's own
+  // answer stands: 126 is the user's cancel, 127 a refusal, anything else the
+  // package tool's failure.
+  if (!o.missing) {
+    if (o.status == 126) return Error{"install: cancelled"};
+    if (o.status == 127 || !o.spawned) return Error{"install: no administrator rights"};
+    return Error{"install: the package tool failed"};
+  }
 
   Secret password;
   if (!ask_password(password)) return Error{"install: no administrator rights"};

@@ -1,9 +1,9 @@
 // Installs a downloaded, verified update with the system's package tools.
 // The packaging kind is recorded when the executable is built: a Debian
 // package installs with dpkg, an RPM package with rpm, both with
-// administrator rights (pkexec first; else the password asked with a desktop
-// dialog and handed to sudo on its standard input); an AppImage replaces its
-// own file.
+// administrator rights (pkexec; only where pkexec is not installed, the
+// password asked with a desktop dialog and handed to sudo on its standard
+// input); an AppImage replaces its own file.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -104,6 +105,19 @@ ScopeDirs user_scope_dirs() {
   return dirs;
 }
 
+namespace {
+
+// A link that someone else planted in a shared sticky directory (such as
+// /tmp) is not followed: only links of our own, or of the directory's owner.
+bool trusted_link(const std::string& dir, const struct stat& link) {
+  struct stat d;
+  if (stat(dir.empty() ? "/" : dir.c_str(), &d) != 0) return false;
+  if (!(d.st_mode & S_ISVTX)) return true;
+  return link.st_uid == geteuid() || link.st_uid == d.st_uid;
+}
+
+}  // namespace
+
 Result<std::string> resolve_path(std::string_view path) {
   if (path.empty() || path.front() != '/') return Error{"not an absolute path"};
   if (path.find('\0') != std::string_view::npos) return Error{"invalid path"};
@@ -111,11 +125,13 @@ Result<std::string> resolve_path(std::string_view path) {
   // component that exists is looked at, links are replaced by their target,
   // so ".." always steps out of a real directory.
   std::string resolved;
+  std::string rest(path);  // what is still to be read
+  int links = 0;
   size_t pos = 0;
-  while (pos <= path.size()) {
-    size_t end = path.find('/', pos);
-    if (end == std::string_view::npos) end = path.size();
-    std::string_view comp = path.substr(pos, end - pos);
+  while (pos <= rest.size()) {
+    size_t end = rest.find('/', pos);
+    if (end == std::string::npos) end = rest.size();
+    std::string comp = rest.substr(pos, end - pos);
     pos = end + 1;
     if (comp.empty() || comp == ".") continue;
     if (comp == "..") {
@@ -123,14 +139,25 @@ Result<std::string> resolve_path(std::string_view path) {
       resolved.erase(slash == std::string::npos ? 0 : slash);
       continue;
     }
-    std::string candidate = resolved + "/" + std::string(comp);
+    std::string candidate = resolved + "/" + comp;
     struct stat st;
     if (lstat(candidate.c_str(), &st) == 0) {
       if (S_ISLNK(st.st_mode)) {
-        std::unique_ptr<char, decltype(&std::free)> real(realpath(candidate.c_str(), nullptr), &std::free);
-        if (!real) return Error{std::string("cannot resolve ") + candidate + ": " + std::strerror(errno)};
-        resolved = real.get();
-        if (resolved == "/") resolved.clear();
+        if (++links > 40) return Error{"cannot resolve " + candidate + ": too many links"};
+        if (!trusted_link(resolved, st)) return Error{"refused link " + candidate + ": another user's link"};
+        struct stat target;
+        if (stat(candidate.c_str(), &target) != 0)
+          return Error{std::string("cannot resolve ") + candidate + ": " + std::strerror(errno)};
+        std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        ssize_t n = readlink(candidate.c_str(), to.data(), to.size());
+        if (n < 0 || static_cast<size_t>(n) >= to.size())
+          return Error{std::string("cannot resolve ") + candidate + ": the link changed"};
+        to.resize(static_cast<size_t>(n));
+        // The link's text takes its place; an absolute one starts again at the root.
+        std::string remaining = pos <= rest.size() ? rest.substr(pos) : std::string();
+        if (!to.empty() && to.front() == '/') resolved.clear();
+        rest = to + "/" + remaining;
+        pos = 0;
         continue;
       }
     } else if (errno != ENOENT) {

@@ -35,7 +35,9 @@ ScopeDirs user_scope_dirs();
 // An absolute path with "." and ".." resolved and every symbolic link of its
 // existing part followed (the parent directories and, when it exists, the
 // file itself); the part that does not exist yet is taken as written. An
-// error for a relative path or a dangling link.
+// error for a relative path or a dangling link, and for a link in a sticky
+// directory (such as /tmp) that belongs neither to this user nor to the
+// directory's owner: someone else's link there is never followed.
 Result<std::string> resolve_path(std::string_view path);
 
 // The resolved path (see resolve_path) when an allow entry ("path") of the

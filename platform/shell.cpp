@@ -3,11 +3,17 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+extern char** environ;
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "platform/app_core.h"
 #include "platform/asset_protocol.h"
@@ -15,6 +21,7 @@
 #include "platform/fatal.h"
 #include "platform/gui_queue.h"
 #include "platform/process_info.h"
+#include "platform/scopes.h"
 
 namespace ovrix {
 
@@ -98,8 +105,24 @@ ShellBuilder& ShellBuilder::on_window_event(WindowEventHandler handler) {
   window_handler_ = std::move(handler);
   return *this;
 }
+ShellBuilder& ShellBuilder::test_automation(bool on) {
+  test_automation_ = on;
+  return *this;
+}
 
 namespace {
+
+// WebKit opens a remote inspector (WEBKIT_INSPECTOR_SERVER) or an HTTP one
+// (WEBKIT_INSPECTOR_HTTP_SERVER) when its variables are set: a local TCP port
+// through which anyone on the machine could drive the console.
+void clear_inspector_environment() {
+  std::vector<std::string> names;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view entry(*e);
+    if (entry.starts_with("WEBKIT_INSPECTOR")) names.emplace_back(entry.substr(0, entry.find('=')));
+  }
+  for (const auto& name : names) g_unsetenv(name.c_str());
+}
 
 std::string js_string(const std::string& s) {
   return nlohmann::json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -117,6 +140,95 @@ void deliver_to_pages(const std::shared_ptr<AppCore>& core, const std::string& t
       if (is_local_document(window->uri())) window->evaluate_script(script);
     }
   });
+}
+
+// ---- what the main view may show ----
+
+// Opens an address outside the program, in the user's default application
+// for it, when the URL opener's scope allows it (http and https); anything
+// else is dropped.
+void open_outside(const std::shared_ptr<AppCore>& core, const std::string& uri) {
+  auto scope = core->context.access.scopes.find(kUrlScope);
+  if (scope == core->context.access.scopes.end()) return;
+  auto url = check_url_scope(scope->second, uri);
+  if (!url) return;
+  g_app_info_launch_default_for_uri_async(url->c_str(), nullptr, nullptr, nullptr, nullptr);
+}
+
+struct ViewGuard {
+  std::weak_ptr<AppCore> core;
+  std::string label;
+  std::optional<std::chrono::steady_clock::time_point> last_reload;
+};
+
+// The view shows the embedded console and nothing else: a link, form or
+// script that would take it elsewhere opens the address outside the program
+// instead, and so does a request for a new window. Frames inside the console
+// are the content policy's matter. In the tests' automation mode, WebDriver's
+// own navigations (no link, no form, no user gesture) go ahead.
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  auto* guard = static_cast<ViewGuard*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* raw = request ? webkit_uri_request_get_uri(request) : nullptr;
+  std::string uri = raw ? raw : "";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    if (is_local_document(uri)) return FALSE;
+    auto kind = webkit_navigation_action_get_navigation_type(action);
+    if (webkit_web_view_is_controlled_by_automation(view) && kind == WEBKIT_NAVIGATION_TYPE_OTHER &&
+        !webkit_navigation_action_is_user_gesture(action))
+      return FALSE;
+  }
+  webkit_policy_decision_ignore(decision);
+  if (auto core = guard->core.lock()) open_outside(core, uri);
+  return TRUE;
+}
+
+// A request for a new web view (window.open and the like) never gets one.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  auto* guard = static_cast<ViewGuard*>(data);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  if (auto core = guard->core.lock(); core && uri) open_outside(core, uri);
+  return nullptr;
+}
+
+// A plain page that says the console stopped, with a link that loads it again.
+constexpr const char* kCrashPage = R"(<!DOCTYPE html>
+<html><head><meta charset="UTF-8"><title>ov-rix</title>
+<style>body{font:15px/1.6 sans-serif;color:#1f2937;background:#f8fafc;display:flex;align-items:center;
+justify-content:center;height:100vh;margin:0}main{text-align:center}a{display:inline-block;margin-top:16px;
+padding:8px 20px;border-radius:6px;background:#2563eb;color:#fff;text-decoration:none}</style></head>
+<body><main><p>页面意外停止运行。<br>The page stopped unexpectedly.</p>
+<a id="retry" href="ovrix://localhost/index.html">重新加载 · Reload</a></main></body></html>)";
+
+// The web process ended under the console: it is loaded again, once in a
+// short interval; a second end within it shows the plain page instead, from
+// which the user loads the console when they choose.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+  auto* guard = static_cast<ViewGuard*>(data);
+  constexpr auto kReloadInterval = std::chrono::seconds(30);
+  auto now = std::chrono::steady_clock::now();
+  if (!guard->last_reload || now - *guard->last_reload >= kReloadInterval) {
+    guard->last_reload = now;
+    webkit_web_view_load_uri(view, (std::string(kAssetOrigin) + "/index.html").c_str());
+    return;
+  }
+  webkit_web_view_load_alternate_html(view, kCrashPage, "about:blank", nullptr);
+}
+
+void guard_view(const std::shared_ptr<AppCore>& core, WebWindow& window) {
+  auto* guard = new ViewGuard{core, window.label(), std::nullopt};
+  WebKitWebView* view = window.web_view();
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), guard);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), guard);
+  g_signal_connect_data(
+      view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), guard,
+      [](gpointer p, GClosure*) { delete static_cast<ViewGuard*>(p); }, G_CONNECT_DEFAULT);
 }
 
 WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
@@ -137,6 +249,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }  // namespace
 
 Result<Shell> ShellBuilder::build(AppContext context) {
+  if (!test_automation_) clear_inspector_environment();
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
   auto core = std::make_shared<AppCore>();
   core->context = std::move(context);
@@ -145,14 +258,15 @@ Result<Shell> ShellBuilder::build(AppContext context) {
   core->setup = std::move(setup_);
   core->window_handler = std::move(window_handler_);
   core->csp = core->context.config.csp;
-  // The test-only automation mode: WebDriver may drive the window. Off unless
-  // the tests switch it on. The web view keeps the program's own data store
+  // The test-only automation mode: WebDriver may drive the window; only test
+  // executables switch it on. The web view keeps the program's own data store
   // (local storage survives a restart as it does for a user); the tests give
   // every run a private home.
-  const char* automation = g_getenv("OVRIX_TEST_AUTOMATION");
-  core->automation = automation && std::string(automation) == "1";
+  core->automation = test_automation_;
 
   core->web_context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
+  // One page, loaded from memory: no cache of documents and resources.
+  webkit_web_context_set_cache_model(core->web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   core->user_content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   if (core->automation) {
     webkit_web_context_set_automation_allowed(core->web_context.get(), TRUE);
@@ -229,6 +343,7 @@ void Shell::run() {
           if (!window) fatal("Failed to setup app", "cannot create window " + settings.label);
           WebWindow* w = window.get();
           core->windows.emplace(settings.label, std::move(window));
+          guard_view(core, *w);
           w->load(std::string(kAssetOrigin) + "/" + settings.url);
           // The services see the window before it is shown, so that a
           // restored size and position apply from the first frame.

@@ -37,6 +37,12 @@ class ShellBuilder {
   ShellBuilder& on_menu_event(MenuEventHandler handler);
   ShellBuilder& setup(SetupHook hook);
   ShellBuilder& on_window_event(WindowEventHandler handler);
+  // Test executables only: WebDriver may drive the window "main", and the
+  // web inspector's variables that WebDriver starts it with are kept. Off
+  // (the product): no automation, and every WEBKIT_INSPECTOR* variable is
+  // removed from the environment before the web context exists, so that no
+  // inspector server is opened whatever the program was started with.
+  ShellBuilder& test_automation(bool on);
   // Starts GTK and the services in registration order.
   Result<Shell> build(AppContext context);
 
@@ -45,6 +51,7 @@ class ShellBuilder {
   MenuEventHandler menu_handler_;
   SetupHook setup_;
   WindowEventHandler window_handler_;
+  bool test_automation_ = false;
 };
 
 }  // namespace ovrix

@@ -1,10 +1,12 @@
 #include "platform/tray.h"
 
+#include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "platform/gobject_ptr.h"
 #include "platform/gui_queue.h"
@@ -65,24 +67,99 @@ Result<std::string> TrayIcon::icon_name_for(const Image& image) {
 
 Result<std::shared_ptr<TrayIcon>> TrayIcon::create(const App& app, Options options) {
   if (options.id.empty()) return Error{"a tray icon needs an id"};
-  const AppIndicatorApi& api = app_indicator();
+  (void)app_indicator();  // none loads: fatal, before anything is made
   auto dir = private_icon_dir(app.context().config.identifier + "-tray");
   if (!dir) return dir.error();
   std::shared_ptr<TrayIcon> tray(new TrayIcon(options.id, *dir));
   auto name = tray->icon_name_for(options.icon);
   if (!name) return name.error();
 
-  tray->indicator_ = api.new_with_path(tray->id_.c_str(), name->c_str(), AppIndicatorCategory::ApplicationStatus,
-                                       tray->icon_dir_.c_str());
-  if (!tray->indicator_) return Error{"cannot create the tray icon " + tray->id_};
+  tray->icon_name_ = *name;
   tray->on_click_ = std::move(options.on_click);
   if (options.menu) {
     tray->menu_ = std::move(options.menu);
     tray->menu_->set_handler(std::move(options.on_menu_event));
-    api.set_menu(tray->indicator_, tray->menu_->gtk_menu());
   }
-  api.set_status(tray->indicator_, AppIndicatorStatus::Active);
+  if (!tray->make_indicator()) return Error{"cannot create the tray icon " + tray->id_};
+  tray->watch_registration();
   return tray;
+}
+
+bool TrayIcon::make_indicator() {
+  const AppIndicatorApi& api = app_indicator();
+  // The one it replaces goes first, so that its place on the bus is free:
+  // disposed at once (its own callbacks still hold references to it).
+  if (indicator_) {
+    g_object_run_dispose(G_OBJECT(indicator_));
+    g_object_unref(indicator_);
+  }
+  indicator_ =
+      api.new_with_path(id_.c_str(), icon_name_.c_str(), AppIndicatorCategory::ApplicationStatus, icon_dir_.c_str());
+  if (!indicator_) return false;
+  if (menu_) api.set_menu(indicator_, menu_->gtk_menu());
+  api.set_status(indicator_, AppIndicatorStatus::Active);
+  return true;
+}
+
+namespace {
+
+constexpr guint kRegistrationCheckMs = 2000;
+constexpr int kMaxRemakes = 3;
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+
+// The indicator's own report of whether the status area has its item.
+std::optional<bool> indicator_connected(AppIndicatorInstance* indicator) {
+  auto* object = G_OBJECT(indicator);
+  if (!g_object_class_find_property(G_OBJECT_GET_CLASS(object), "connected")) return std::nullopt;
+  gboolean connected = FALSE;
+  g_object_get(object, "connected", &connected, nullptr);
+  return connected != FALSE;
+}
+
+}  // namespace
+
+// The indicator library looks up the session bus and watches the status
+// area's name at the same time. When the name is found first (the status area
+// runs already and the bus answer is late), it builds its proxy without a
+// connection and its item never appears, for the whole session. So a short
+// time after an indicator is made: if it is still not connected while a
+// status area owns its name, it is made again; a few times at most.
+void TrayIcon::watch_registration() {
+  std::weak_ptr<TrayIcon> weak = weak_from_this();
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, kRegistrationCheckMs,
+      [](gpointer p) -> gboolean {
+        if (auto self = static_cast<std::weak_ptr<TrayIcon>*>(p)->lock()) self->check_registration();
+        return G_SOURCE_REMOVE;
+      },
+      new std::weak_ptr<TrayIcon>(weak), [](gpointer p) { delete static_cast<std::weak_ptr<TrayIcon>*>(p); });
+}
+
+void TrayIcon::check_registration() {
+  auto connected = indicator_connected(indicator_);
+  if (!connected || *connected || remade_ >= kMaxRemakes) return;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return;
+  std::weak_ptr<TrayIcon> weak = weak_from_this();
+  g_dbus_connection_call(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", kWatcherName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer p) {
+        std::unique_ptr<std::weak_ptr<TrayIcon>> weak(static_cast<std::weak_ptr<TrayIcon>*>(p));
+        GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+        if (!answer) return;
+        gboolean owned = FALSE;
+        g_variant_get(answer, "(b)", &owned);
+        g_variant_unref(answer);
+        auto self = weak->lock();
+        if (!self || !owned) return;
+        auto connected = indicator_connected(self->indicator_);
+        if (!connected || *connected) return;
+        ++self->remade_;
+        if (self->make_indicator()) self->watch_registration();
+      },
+      new std::weak_ptr<TrayIcon>(weak));
+  g_object_unref(bus);
 }
 
 TrayIcon::~TrayIcon() {
@@ -96,6 +173,7 @@ void TrayIcon::set_image(Image image) {
     if (!self) return;
     auto name = self->icon_name_for(image);
     if (!name) return;  // the previous image stays
+    self->icon_name_ = *name;
     app_indicator().set_icon_full(self->indicator_, name->c_str(), "");
   });
 }

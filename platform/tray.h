@@ -59,13 +59,21 @@ class TrayIcon : public std::enable_shared_from_this<TrayIcon> {
   TrayIcon(std::string id, std::string icon_dir) : id_(std::move(id)), icon_dir_(std::move(icon_dir)) {}
   // GUI thread: writes the image's file once and gives its icon name.
   Result<std::string> icon_name_for(const Image& image);
+  // GUI thread: a new indicator with the menu, the current image and status.
+  bool make_indicator();
+  // Looks, a short time after the indicator was made, whether it reached the
+  // status area; see tray.cpp.
+  void watch_registration();
+  void check_registration();
 
   const std::string id_;
   const std::string icon_dir_;
   std::shared_ptr<Menu> menu_;
   std::function<void(const TrayEvent&)> on_click_;
   AppIndicatorInstance* indicator_ = nullptr;  // owned reference
+  std::string icon_name_;                      // GUI thread: the current image's name
   std::set<std::string> written_;              // GUI thread
+  int remade_ = 0;                             // GUI thread: indicators made again
 };
 
 // The private directory for tray images: $XDG_RUNTIME_DIR/<name> when that

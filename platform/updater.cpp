@@ -8,6 +8,7 @@
 #include "platform/fatal.h"
 #include "platform/http_client.h"
 #include "platform/minisign.h"
+#include "platform/package_meta.h"
 
 namespace ovrix {
 namespace {
@@ -75,26 +76,38 @@ Result<Updater> Updater::build(const App& app, const std::string& endpoint) {
 }
 
 Result<std::optional<ReleaseInfo>> Updater::check() const {
-  auto response = http_get({url_, "application/json", "https", user_agent(config_)});
+  HttpRequest request{url_, "application/json", "https", user_agent(config_)};
+  request.max_bytes = 1024 * 1024;
+  request.timeout = config_.answer_timeout;
+  auto response = http_get(request);
   if (!response) return response.error();
   if (response->status == 204) return std::optional<ReleaseInfo>();
   if (response->status < 200 || response->status > 299)
     return Error{"Update check failed with status: " + std::to_string(response->status)};
   auto keys = config_.platform_keys();
-  return read_update_answer(response->body, current_, keys);
+  return read_update_answer(response->text(), current_, keys);
 }
 
 Result<std::vector<uint8_t>> Updater::download(const ReleaseInfo& release) const {
   // The signature decides whether the bytes are trusted, whatever the
   // transport; still only web schemes are followed.
-  auto response = http_get({release.url, "application/octet-stream", "http,https", user_agent(config_)});
+  HttpRequest request{release.url, "application/octet-stream", "http,https", user_agent(config_)};
+  request.max_bytes = config_.max_package_bytes;
+  request.timeout = config_.download_timeout;
+  request.low_speed_limit = config_.min_speed;
+  request.low_speed_time = config_.stall_time;
+  auto response = http_get(request);
   if (!response) return response.error();
   if (response->status < 200 || response->status > 299)
     return Error{"Download request failed with status: " + std::to_string(response->status)};
-  std::vector<uint8_t> bytes(response->body.begin(), response->body.end());
-  response->body.clear();
+  std::vector<uint8_t> bytes = std::move(response->body);
   auto verified = verify_minisign(config_.pubkey, release.signature, bytes);
   if (!verified) return verified.error();
+  // The signature says the release key made these bytes, not which release
+  // they are: an old signed package offered under a new version number is
+  // refused here, before anything is offered.
+  auto same = check_package_identity(config_.kind, bytes, config_.package_name, release.version);
+  if (!same) return same.error();
   return bytes;
 }
 

@@ -3,6 +3,8 @@
 // minisign signature and installs it for the packaging kind of this build.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +15,10 @@
 #include "platform/semver.h"
 #include "platform/service.h"
 #include "platform/update_answer.h"
+
+#ifndef OVRIX_PACKAGE_NAME
+#define OVRIX_PACKAGE_NAME "ovrix-desktop"
+#endif
 
 namespace ovrix {
 
@@ -26,6 +32,17 @@ struct UpdaterConfig {
   std::string target = "linux";
   std::string arch;  // the processor of the build ("x86_64")
   PackageKind kind = PackageKind::Deb;
+  // The name the release packages carry in their own metadata.
+  std::string package_name = OVRIX_PACKAGE_NAME;
+  // Limits of one check: the release answer and the package download each
+  // end within their time, a package larger than the cap is refused before
+  // it fills memory, and a download slower than `min_speed` bytes a second
+  // for a whole `stall_time` is given up. Far beyond any real package.
+  std::chrono::seconds answer_timeout{60};
+  size_t max_package_bytes = size_t{512} * 1024 * 1024;
+  std::chrono::seconds download_timeout{1800};
+  long min_speed = 1024;
+  std::chrono::seconds stall_time{60};
 
   // The package keys looked up in a release answer, in order:
   // "linux-x86_64-deb", then "linux-x86_64".
@@ -53,7 +70,8 @@ class Updater {
 
   // GET on the endpoint: a newer release, nothing (204 or not newer) or an error.
   Result<std::optional<ReleaseInfo>> check() const;
-  // The package bytes, verified against the configured key.
+  // The package bytes, verified against the configured key, whose own
+  // metadata names this program at exactly the release's version.
   Result<std::vector<uint8_t>> download(const ReleaseInfo& release) const;
 
  private:

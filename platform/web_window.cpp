@@ -38,6 +38,12 @@ std::unique_ptr<WebWindow> WebWindow::create(const WindowSettings& s, const Rgba
   webkit_settings_set_enable_developer_extras(settings, automation);
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // One page for the whole run: nothing to go back to, no page cache. It
+  // draws forms, lists and charts; without GPU compositing the web process
+  // loads no GL stack (measured with bench/startup.py: a third less memory,
+  // and a much quicker first picture where GL is software).
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_container_add(GTK_CONTAINER(w->window_), GTK_WIDGET(w->view_));
   gtk_widget_show(GTK_WIDGET(w->view_));
 
@@ -139,6 +145,20 @@ bool WebWindow::is_fullscreen() const { return (state_ & GDK_WINDOW_STATE_FULLSC
 void WebWindow::evaluate_script(const std::string& script) {
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
+}
+
+void WebWindow::evaluate_script(const std::string& script, std::function<void()> done) {
+  webkit_web_view_evaluate_javascript(
+      view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (value) g_object_unref(value);
+        if (error) g_error_free(error);
+        (*done)();
+      },
+      new std::function<void()>(std::move(done)));
 }
 
 std::string WebWindow::uri() const {

@@ -51,6 +51,9 @@ class WebWindow {
 
   // Runs a script in the page without waiting for its result.
   void evaluate_script(const std::string& script);
+  // Runs a script in the page; `done` is called on the GUI thread once it
+  // has run (or failed).
+  void evaluate_script(const std::string& script, std::function<void()> done);
   // The address of the document in the web view ("" before the first load).
   std::string uri() const;
 

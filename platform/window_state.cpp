@@ -1,5 +1,7 @@
 #include "platform/window_state.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -79,6 +81,23 @@ bool position_on_monitors(int x, int y, const std::vector<MonitorArea>& monitors
   return false;
 }
 
+std::pair<int, int> fit_to_work_area(int width, int height, int x, int y, const std::vector<Monitor>& monitors) {
+  if (monitors.empty()) return {width, height};
+  const Monitor* chosen = nullptr;
+  for (const auto& m : monitors)
+    if (position_on_monitors(x, y, {m.geometry})) {
+      chosen = &m;
+      break;
+    }
+  for (const auto& m : monitors)
+    if (!chosen && m.primary) chosen = &m;
+  if (!chosen) chosen = &monitors.front();
+  const MonitorArea& a =
+      chosen->workarea.width > 0 && chosen->workarea.height > 0 ? chosen->workarea : chosen->geometry;
+  if (a.width <= 0 || a.height <= 0) return {width, height};
+  return {std::clamp(width, 1, a.width), std::clamp(height, 1, a.height)};
+}
+
 // ---- the service ----
 
 // Follows one window: its normal size and position (kept while it is
@@ -140,15 +159,23 @@ Result<void> WindowStateService::start(App& app) {
 
 namespace {
 
-std::vector<MonitorArea> current_monitors(GtkWindow* window) {
-  std::vector<MonitorArea> areas;
+std::vector<Monitor> current_monitors(GtkWindow* window) {
+  std::vector<Monitor> monitors;
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
   int n = gdk_display_get_n_monitors(display);
   for (int i = 0; i < n; ++i) {
-    GdkRectangle r;
-    gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &r);
-    areas.push_back({r.x, r.y, r.width, r.height});
+    GdkMonitor* m = gdk_display_get_monitor(display, i);
+    GdkRectangle g, w;
+    gdk_monitor_get_geometry(m, &g);
+    gdk_monitor_get_workarea(m, &w);
+    monitors.push_back({{g.x, g.y, g.width, g.height}, {w.x, w.y, w.width, w.height}, gdk_monitor_is_primary(m) != 0});
   }
+  return monitors;
+}
+
+std::vector<MonitorArea> geometries(const std::vector<Monitor>& monitors) {
+  std::vector<MonitorArea> areas;
+  for (const auto& m : monitors) areas.push_back(m.geometry);
   return areas;
 }
 
@@ -163,17 +190,20 @@ void WindowStateService::window_created(App& /*app*/, WebWindow& window) {
   auto it = saved_.find(window.label());
   if (it != saved_.end()) {
     const WindowState& s = it->second;
-    if (s.width > 0 && s.height > 0) {
-      gtk_window_resize(w, s.width, s.height);
-      tracker->width = s.width;
-      tracker->height = s.height;
-    }
     // A window maximized or fullscreen again is placed at its normal
     // position, so that it goes back there when it is restored.
     const bool normal = !s.maximized && !s.fullscreen;
     const int x = normal ? s.x : s.prev_x;
     const int y = normal ? s.y : s.prev_y;
-    if (position_on_monitors(x, y, current_monitors(w))) {
+    const auto monitors = current_monitors(w);
+    if (s.width > 0 && s.height > 0) {
+      // Never larger than the screen it goes to (the file may say anything).
+      auto [width, height] = fit_to_work_area(s.width, s.height, x, y, monitors);
+      gtk_window_resize(w, width, height);
+      tracker->width = width;
+      tracker->height = height;
+    }
+    if (position_on_monitors(x, y, geometries(monitors))) {
       gtk_window_set_position(w, GTK_WIN_POS_NONE);
       gtk_window_move(w, x, y);
       tracker->normal_x = tracker->x = x;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/service.h"
@@ -48,6 +49,16 @@ struct MonitorArea {
 };
 // True when the point lies on one of the monitors.
 bool position_on_monitors(int x, int y, const std::vector<MonitorArea>& monitors);
+
+struct Monitor {
+  MonitorArea geometry;
+  MonitorArea workarea;  // without panels and docks
+  bool primary = false;
+};
+// A saved size fitted into the work area of the monitor the window goes to:
+// the one holding (x, y), else the primary one (else the first). Sizes are at
+// least 1; without monitors the size is kept.
+std::pair<int, int> fit_to_work_area(int width, int height, int x, int y, const std::vector<Monitor>& monitors);
 
 class WindowStateService : public Service {
  public:

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -62,6 +63,12 @@ int main() {
   ovrix::ShellBuilder builder;
   ovrix::register_services(builder);
   builder.on_menu_event(ovrix::ignore_menu_event).setup(ovrix::setup_app).on_window_event(ovrix::hide_on_close);
+#ifdef OVRIX_TEST_AUTOMATION_BUILD
+  // The tests' build of this program (never shipped): WebDriver drives it
+  // when OVRIX_TEST_AUTOMATION=1.
+  const char* automation = std::getenv("OVRIX_TEST_AUTOMATION");
+  builder.test_automation(automation && std::strcmp(automation, "1") == 0);
+#endif
 
   auto shell = builder.build(build_context_on_thread(embedded_console_assets()));
   if (!shell) ovrix::fatal("error while building the ov-rix shell", shell.error().message);

@@ -1,5 +1,8 @@
 #include "src/shortcut.h"
 
+#include <atomic>
+
+#include "platform/background.h"
 #include "platform/fatal.h"
 #include "src/payload.h"
 #include "src/settings.h"
@@ -19,22 +22,49 @@ Accelerator choose_shortcut(const std::optional<std::string>& given, const std::
   return std::move(fallback.value());
 }
 
+namespace {
+
+// Each call takes the next number; a registration whose call is no longer
+// the latest gives way to the later one.
+std::atomic<uint64_t> latest_call{0};
+
+void apply_shortcut(const App& app, const std::shared_ptr<GlobalShortcuts>& shortcuts, uint64_t call,
+                    const std::optional<std::string>& accelerator, const std::optional<nlohmann::json>& stored) {
+  if (call != latest_call.load()) return;
+  (void)shortcuts->unregister_all(app);
+  Accelerator chosen = choose_shortcut(accelerator, stored);
+  App handle = app;
+  (void)shortcuts->register_shortcut(
+      app, chosen, [handle](const Accelerator& a, ShortcutState s) { toggle_main_window(handle, a, s); });
+}
+
+}  // namespace
+
 void register_shortcut(const App& app, std::optional<std::string> accelerator) {
   auto shortcuts = app.state().get<GlobalShortcuts>();
   if (!shortcuts) return;
+  uint64_t call = ++latest_call;
+  if (!accelerator) {
+    auto store = settings_store(app);
+    if (store && !(*store)->ready()) {
+      // A large settings file is still being read: the stored shortcut is
+      // waited for on a thread of its own, never on the GUI thread.
+      run_in_background([app, shortcuts, call, store = *store] {
+        std::optional<nlohmann::json> stored = store->get("shortcut");
+        app.post([app, shortcuts, call, stored] { apply_shortcut(app, shortcuts, call, std::nullopt, stored); });
+      });
+      return;
+    }
+  }
   // Unregistering and registering happen in one task on the GUI thread, so
   // that two calls close together never interleave their steps.
   app.run_on_gui([&] {
-    (void)shortcuts->unregister_all(app);
     std::optional<nlohmann::json> stored;
     if (!accelerator) {
       auto store = settings_store(app);
       if (store) stored = (*store)->get("shortcut");
     }
-    Accelerator chosen = choose_shortcut(accelerator, stored);
-    App handle = app;
-    (void)shortcuts->register_shortcut(
-        app, chosen, [handle](const Accelerator& a, ShortcutState s) { toggle_main_window(handle, a, s); });
+    apply_shortcut(app, shortcuts, call, accelerator, stored);
   });
 }
 

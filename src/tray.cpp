@@ -161,11 +161,30 @@ void on_tray_menu_event(const App& app, std::string_view id) {
   if (id == "open") {
     show_main_window(app);
   } else if (id == "quit") {
-    app.run_on_gui([&app] {
-      if (WebWindow* main = app.window("main")) main->evaluate_script(std::string(kLogoutScript));
+    // The page's sign-in is removed first: the program ends kQuitDelay after
+    // the logout script has run (so the page's storage has it), not after a
+    // fixed time that a busy machine may not give the script; a page that
+    // never answers ends it after kQuitWait all the same.
+    App handle = app;
+    auto quit = [handle] {
+      if (!handle.exit(0)) std::exit(0);
+    };
+    auto quit_later = [](guint ms, std::function<void()> fn) {
+      g_timeout_add_full(
+          G_PRIORITY_DEFAULT, ms,
+          [](gpointer p) -> gboolean {
+            (*static_cast<std::function<void()>*>(p))();
+            return G_SOURCE_REMOVE;
+          },
+          new std::function<void()>(std::move(fn)), [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+    };
+    app.run_on_gui([&app, quit, quit_later] {
+      const auto delay = static_cast<guint>(kQuitDelay.count());
+      WebWindow* main = app.window("main");
+      if (!main) return quit_later(delay, quit);
+      main->evaluate_script(std::string(kLogoutScript), [quit, quit_later, delay] { quit_later(delay, quit); });
+      quit_later(static_cast<guint>(kQuitWait.count()), quit);
     });
-    std::this_thread::sleep_for(kQuitDelay);  // resumes after an interruption
-    if (!app.exit(0)) std::exit(0);
   } else if (auto n = availability_choice(id)) {
     (void)app.events().emit_to("main", "tray:set-availability", std::to_string(*n));
     set_availability_checks(app, *n);

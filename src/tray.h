@@ -27,6 +27,8 @@ inline constexpr std::string_view kLogoutScript =
 static_assert(kLogoutScript.size() == 118);
 
 inline constexpr std::chrono::milliseconds kQuitDelay{200};
+// The longest quit waits for the logout script.
+inline constexpr std::chrono::milliseconds kQuitWait{5000};
 
 // The menu texts of one UI language, in menu order.
 struct TrayLabels {

@@ -3,6 +3,7 @@ import { defineConfig, loadEnv } from 'vite'
 import vue from '@vitejs/plugin-vue'
 import Components from 'unplugin-vue-components/vite'
 import { ElementPlusResolver } from 'unplugin-vue-components/resolvers'
+import { cataloguePack } from './build/catalogue-pack.mjs'
 
 // Two builds from one source: `--mode desktop` writes dist-desktop (embedded
 // into the executable), the default mode writes dist (served by any web server).
@@ -21,6 +22,8 @@ export default defineConfig(({ mode }) => {
       alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) },
     },
     plugins: [
+      // the built catalogues carry their shared key list once
+      cataloguePack({ dir: fileURLToPath(new URL('./src/i18n/locales', import.meta.url)) }),
       vue(),
       Components({
         dts: false,
@@ -45,6 +48,7 @@ export default defineConfig(({ mode }) => {
       // (all screens, for the route tables); on a busy machine that alone can
       // pass Vitest's 5 s default.
       testTimeout: 30_000,
+      setupFiles: ['tests/unit/setup.ts'],
       // Element Plus's style imports go through Vite, not Node.
       server: { deps: { inline: [/element-plus\/es\/components\/[^/]+\/style\//] } },
     },

@@ -82,6 +82,33 @@ class Home:
         except FileNotFoundError:
             return None
 
+    def fake_browser(self):
+        """Makes a script that notes every address it is given the default
+        handler of http and https addresses in this home (a desktop entry and
+        mimeapps.list, which is how the shell's URL opener finds the browser).
+        Returns a function that gives the addresses opened so far."""
+        opened = os.path.join(self.root, "opened-urls.txt")
+        script = os.path.join(self.root, "fake-browser.sh")
+        with open(script, "w") as f:
+            f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> %s\n' % opened)
+        os.chmod(script, 0o755)
+        apps = os.path.join(self.env["XDG_DATA_HOME"], "applications")
+        os.makedirs(apps, exist_ok=True)
+        with open(os.path.join(apps, "ovrix-test-browser.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Test browser\nExec=%s %%u\n"
+                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n" % script)
+        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\nx-scheme-handler/http=ovrix-test-browser.desktop\n"
+                    "x-scheme-handler/https=ovrix-test-browser.desktop\n")
+
+        def opened_urls():
+            try:
+                with open(opened, encoding="utf-8") as f:
+                    return f.read().splitlines()
+            except FileNotFoundError:
+                return []
+        return opened_urls
+
     def exit_reporting(self, binary=None):
         """An `ExitReport`: a wrapper script to start instead of the executable
         (e.g. as WebDriver's browser binary) that keeps its standard error and

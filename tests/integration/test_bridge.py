@@ -204,6 +204,22 @@ class BridgeTest(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.root, "escaped.txt")))
         self.assertFalse(os.path.exists("/etc/ovrix-bridge-test"))
 
+        # Another user's link in the shared temporary directory (sticky, as
+        # /tmp is) is not followed, even to a file the scope allows.
+        if os.geteuid() == 0:
+            tmp = self.home.env["TMPDIR"]
+            os.chmod(tmp, 0o1777)
+            bashrc = os.path.join(self.homedir, ".bashrc")
+            with open(bashrc, "w") as f:
+                f.write("rc")
+            planted = os.path.join(tmp, "download.txt")
+            os.symlink(bashrc, planted)
+            os.lchown(planted, 4242, 4242)
+            self.assertEqual(self.refused("await shell.fs.writeTextFile(%s, 'evil')" % json.dumps(planted)),
+                             "forbidden path: " + planted)
+            with open(bashrc) as f:
+                self.assertEqual(f.read(), "rc")
+
     def test_file_write(self):
         self.start()
         # Every byte value, sent raw; and a larger file.
@@ -235,6 +251,15 @@ class BridgeTest(unittest.TestCase):
         self.assertEqual(os.path.getsize(target), 2)
         self.ok("await shell.fs.writeFile(%s, new Uint8Array(0))" % json.dumps(target))
         self.assertEqual(os.path.getsize(target), 0)
+        # A private file stays private when it is replaced.
+        secret = os.path.join(self.homedir, "Downloads", "token.txt")
+        with open(secret, "w") as f:
+            f.write("old")
+        os.chmod(secret, 0o600)
+        self.ok("await shell.fs.writeTextFile(%s, 'new')" % json.dumps(secret))
+        self.assertEqual(os.stat(secret).st_mode & 0o7777, 0o600)
+        with open(secret) as f:
+            self.assertEqual(f.read(), "new")
         # A folder that does not exist is an error, not created.
         missing = os.path.join(self.homedir, "nowhere", "a.txt")
         self.assertIn("does not exist", self.refused("await shell.fs.writeFile(%s, 'x')" % json.dumps(missing)))
@@ -346,6 +371,36 @@ class BridgeTest(unittest.TestCase):
         # opener, which refuses it; no target: the page's own navigation.
         self.assertEqual(self.opened_urls(), ["https://example.org/new-window"])
         self.assertTrue(self.driver.url().endswith("#same-window"))
+
+    def test_the_console_stays_and_addresses_elsewhere_open_outside(self):
+        self.start()
+        self.ok("""window.__same = 'this document';
+            const a = document.createElement('a');
+            a.id = 'away'; a.href = 'https://example.org/away'; a.textContent = 'away';
+            a.style.display = 'block';
+            document.body.appendChild(a);
+            const form = document.createElement('form');
+            form.id = 'post'; form.method = 'post'; form.action = 'https://example.org/form';
+            form.innerHTML = '<button id="send" type="submit">send</button>';
+            document.body.appendChild(form);
+            const popup = document.createElement('button');
+            popup.id = 'popup'; popup.textContent = 'popup';
+            popup.onclick = () => { window.open('https://example.org/popup'); window.open('file:///etc/passwd'); };
+            document.body.appendChild(popup);""")
+        # A plain link (no target), a form, a new window asked for by script.
+        self.driver.click("#away")
+        harness.wait_until(lambda: "https://example.org/away" in self.opened_urls(), what="the link outside")
+        self.driver.click("#send")
+        harness.wait_until(lambda: "https://example.org/form" in self.opened_urls(), what="the form outside")
+        self.driver.click("#popup")
+        harness.wait_until(lambda: "https://example.org/popup" in self.opened_urls(), what="the new window outside")
+        self.assertEqual(sorted(self.opened_urls()), ["https://example.org/away", "https://example.org/form",
+                                                      "https://example.org/popup"])
+        # The console is still there, the same document.
+        self.assertEqual(self.driver.url(), LOCAL_PAGE)
+        self.assertEqual(self.driver.execute("return window.__same"), "this document")
+        self.assertEqual(self.driver._call("GET", self.driver._s("/window/handles")), [self.driver._call(
+            "GET", self.driver._s("/window"))])
 
     def test_alert_and_confirm_are_native(self):
         self.start()

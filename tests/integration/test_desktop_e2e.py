@@ -194,6 +194,24 @@ class DesktopEndToEndTest(unittest.TestCase):
         self.assertEqual(self.home.settings_text(), settings_file(server.url))
         self.assertEqual(d.execute("return localStorage.getItem('server_addr')"), server.url)
 
+    def test_a_settings_file_that_does_not_parse_is_kept_beside_the_new_one(self):
+        server = self.server
+        broken = '{\n  "server_addr": "https://old.example",\n  "shortcut": "CmdOrCtrl+Alt+K"\n'  # no brace
+        self.home.write_settings(broken)
+        # What an interrupted save of an earlier run left behind.
+        stale = os.path.join(self.home.data_dir, ".settings.json.Zx81Qp")
+        with open(stale, "w") as f:
+            f.write('{"half')
+        self.start()
+        d = self.driver
+        client.setup_address(d)
+        client.connect(d, server.url)
+        client.wait_route(d, "/login")
+        self.assertEqual(self.home.settings_text(), settings_file(server.url))
+        with open(self.home.settings_path + ".bad", encoding="utf-8") as f:
+            self.assertEqual(f.read(), broken)
+        self.assertEqual(sorted(os.listdir(self.home.data_dir)), ["settings.json", "settings.json.bad"])
+
 
 if __name__ == "__main__":
     unittest.main()

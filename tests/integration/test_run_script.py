@@ -91,7 +91,12 @@ class RunScriptTest(unittest.TestCase):
         self.tools = harness.Home()
         self.profile = os.path.join(self.home.root, "profile")
         self.inspector = "127.0.0.1:%d" % harness.free_port()
-        self.env = dict(self.home.env, OVRIX_RUN_PROFILE=self.profile, OVRIX_BUILD_DIR=harness.BUILD_DIR,
+        # scripts/run starts "<build>/ovrix-desktop": here the tests' build of
+        # it, which WebDriver can drive (the shipped one opens no inspector).
+        build = os.path.join(self.home.root, "build")
+        os.makedirs(build)
+        os.symlink(os.path.realpath(harness.BIN), os.path.join(build, "ovrix-desktop"))
+        self.env = dict(self.home.env, OVRIX_RUN_PROFILE=self.profile, OVRIX_BUILD_DIR=build,
                         WEBKIT_INSPECTOR_SERVER=self.inspector)
         self.watcher = sni.FakeWatcher()  # before the client: its tray registers here
         self.runs = []

@@ -7,6 +7,7 @@ page's own shell object (`__OVRIX_SHELL__.event`) of the product executable."""
 import http.server
 import json
 import os
+import subprocess
 import stat
 import threading
 import unittest
@@ -179,6 +180,44 @@ class TrayTest(unittest.TestCase):
         self.assertEqual(open(self.status_file).read().strip(), "0")
         self.assertEqual([r["removed"] for r in Reports.received], LOGIN_KEYS)
         self.assertEqual(Reports.received[-1]["left"], {"server_addr": "https://example.test", "lang": "en"})
+
+
+class TrayStartRaceTest(unittest.TestCase):
+    """The tray library looks up the session bus and watches the status-area
+    name at once; when the name is found first, its item never registers.
+    A preload shim makes its first bus lookup answer late."""
+
+    def setUp(self):
+        self.home = harness.Home()
+        self.procs = []
+        self.watcher = None
+
+    def tearDown(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        if self.watcher:
+            self.watcher.stop()
+        self.home.cleanup()
+
+    def test_the_item_appears_although_the_bus_answered_late(self):
+        env = dict(self.home.env)
+        env["LD_PRELOAD"] = os.environ["OVRIX_SLOW_INDICATOR_BUS"]
+        self.watcher = sni.FakeWatcher()  # the status area runs already
+        err = os.path.join(self.home.root, "stderr")
+        with open(err, "w") as f:
+            p = subprocess.Popen([harness.BIN], env=env, stdout=subprocess.DEVNULL, stderr=f)
+        self.procs.append(p)
+        item = sni.StatusItem(*self.watcher.wait_for_item())
+        self.assertEqual(item.prop("Id"), "main-tray")
+        self.assertEqual(item.prop("Status"), "Active")
+        # Its menu works: "quit" ends the program.
+        item.click(item.menu()[-1]["id"], timeout=None)
+        self.assertEqual(p.wait(30), 0)
+        with open(err) as f:
+            # The fixture did cause the race the tray recovers from.
+            self.assertIn("g_dbus_proxy_new: assertion", f.read())
 
 
 if __name__ == "__main__":

@@ -17,6 +17,7 @@ import ssl
 import subprocess
 import tempfile
 import threading
+import time
 import unittest
 
 import harness
@@ -60,14 +61,14 @@ class Keys:
         for version in ("2.0.0", "3.0.0"):
             self.packages[version] = self.make_deb(version)
 
-    def make_deb(self, version):
-        pkg = os.path.join(self.dir, "pkg-" + version)
+    def make_deb(self, version, name="ovrix-desktop", compression="xz"):
+        pkg = os.path.join(self.dir, "pkg-%s-%s-%s" % (name, version, compression))
         os.makedirs(os.path.join(pkg, "DEBIAN"))
         with open(os.path.join(pkg, "DEBIAN", "control"), "w") as f:
-            f.write("Package: ovrix-desktop\nVersion: %s\nArchitecture: all\n"
-                    "Maintainer: test <t@example.com>\nDescription: test package\n" % version)
-        out = os.path.join(self.dir, "ovrix-desktop_%s.deb" % version)
-        run("dpkg-deb", "--build", "--root-owner-group", pkg, out)
+            f.write("Package: %s\nVersion: %s\nArchitecture: all\n"
+                    "Maintainer: test <t@example.com>\nDescription: test package\n" % (name, version))
+        out = pkg + ".deb"
+        run("dpkg-deb", "-Z" + compression, "--build", "--root-owner-group", pkg, out)
         with open(out, "rb") as f:
             return f.read()
 
@@ -91,6 +92,8 @@ class ReleaseServer:
         self.packages = {}  # path -> bytes
         self.hold = {}  # path -> threading.Event the download waits for
         self.served = {}  # path -> threading.Event set after it was served
+        # path -> (chunk, seconds between chunks, total bytes, announce the length)
+        self.streams = {}
         self.requests = []
         self.lock = threading.Lock()
         server = self
@@ -106,6 +109,8 @@ class ReleaseServer:
                 if self.path.startswith("/api/"):
                     status, body = server.answers[min(n, len(server.answers)) - 1]
                     data = json.dumps(body).encode() if body is not None else b""
+                elif self.path in server.streams:
+                    return self._stream(*server.streams[self.path])
                 elif self.path in server.packages:
                     if self.path in server.hold:
                         server.hold[self.path].wait(60)
@@ -122,6 +127,26 @@ class ReleaseServer:
                 if self.path in server.served:
                     server.served[self.path].set()
 
+            def _stream(self, chunk, delay, total, announce):
+                self.send_response(200)
+                if announce:
+                    self.send_header("Content-Length", str(total))
+                self.end_headers()
+                sent = 0
+                try:
+                    while sent < total:
+                        self.wfile.write(chunk)
+                        self.wfile.flush()
+                        sent += len(chunk)
+                        if delay:
+                            time.sleep(delay)
+                except OSError:
+                    pass  # the client gave up
+                finally:
+                    with server.lock:
+                        server.ended.append(self.path)
+
+        self.ended = []  # streamed paths whose client is gone, in order
         self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self.httpd.daemon_threads = True
         if tls:
@@ -160,7 +185,7 @@ class Host:
     """The test host with a private home, a settings file, the test CA and
     fake tools on PATH."""
 
-    def __init__(self, test, server_addr, trust_ca=True, args=()):
+    def __init__(self, test, server_addr, trust_ca=True, args=(), system_path=True):
         self.test = test
         self.home = harness.Home()
         self.root = self.home.root
@@ -179,7 +204,8 @@ class Host:
         os.makedirs(os.path.dirname(self.exe))
         shutil.copy2(HOST, self.exe)
         env = dict(self.home.env)
-        env["PATH"] = self.bin + ":/usr/bin:/bin"
+        # Without the system's directories, a tool the test does not fake is missing.
+        env["PATH"] = self.bin + (":/usr/bin:/bin" if system_path else "")
         env["TMPDIR"] = self.tmp
         env.pop("CURL_CA_BUNDLE", None)
         if trust_ca:
@@ -279,8 +305,12 @@ class UpdateTest(unittest.TestCase):
         self.hosts.append(h)
         return h
 
-    def record_tools(self, h, pkexec_ok=True):
-        h.tool("pkexec", 'echo "pkexec $*" >> "$LOG"; ' + ('exec "$@"' if pkexec_ok else "exit 127"))
+    def record_tools(self, h, pkexec="run"):
+        """Fake dpkg that records what it installs, and pkexec that runs it
+        ("run"), answers the user's cancel ("cancel", status 126) or is not
+        there (None)."""
+        if pkexec:
+            h.tool("pkexec", 'echo "pkexec $*" >> "$LOG"; ' + ('exec "$@"' if pkexec == "run" else "exit 126"))
         h.tool("dpkg", 'echo "dpkg $*" >> "$LOG"; stat -c %a "$2" >> "$REC/modes"; '
                        'n=$(ls "$REC" | grep -c installed); cp "$2" "$REC/installed-$n"; '
                        # Like dpkg: the new file is renamed over the running one.
@@ -393,6 +423,102 @@ class UpdateTest(unittest.TestCase):
         h.ping()
         self.assertEqual(h.tool_log(), [])
 
+    def test_pkexec_cancel_or_failed_install_asks_for_no_password(self):
+        pkg = self.keys.packages["2.0.0"]
+        _, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg))
+        self.server.answers = [(200, answer)]
+        for pkexec, dpkg_status in (("cancel", 0), ("run", 1)):
+            h = self.host()
+            self.record_tools(h, pkexec=pkexec)
+            if dpkg_status:
+                h.tool("dpkg", 'echo "dpkg $*" >> "$LOG"; exit %d' % dpkg_status)
+            h.tool("zenity", 'echo "zenity" >> "$LOG"; printf "pw\\n"')
+            h.tool("kdialog", 'echo "kdialog" >> "$LOG"; printf "pw\\n"')
+            h.tool("sudo", 'echo "sudo $*" >> "$LOG"; shift; exec "$@"')
+            h.check()
+            h.wait_line(lambda l: " update:ready " in l, what="update:ready")
+            h.send("emit app:restart-update null")
+            harness.wait_until(lambda: h.tool_log() and os.listdir(h.tmp) == [], what="the install attempt")
+            h.ping()
+            log = h.tool_log()
+            self.assertTrue(log[0].startswith("pkexec dpkg -i "), log)
+            self.assertEqual([l.split()[0] for l in log], ["pkexec"] + (["dpkg"] if dpkg_status else []),
+                             "%s: no password dialog, no sudo" % pkexec)
+            self.assertEqual(self.installed(h), [])
+            self.assertIsNone(h.proc.poll(), "the program goes on")
+            h.close()
+            self.hosts.remove(h)
+
+    # ---- what the package says it is ----
+
+    def test_a_signed_package_of_another_version_or_name_is_refused(self):
+        old = self.keys.packages["2.0.0"]
+        other = self.keys.make_deb("9.9.9", name="other-tool")
+        gz = self.keys.make_deb("9.9.9", compression="gzip")
+        h = self.host()
+        self.record_tools(h)
+        # An old release signed with the release key, offered as a newer one;
+        # a signed package of another program at the offered version.
+        for what, data in (("2.0.0 offered as 9.9.9", old), ("another package", other)):
+            path, answer = self.server.release("9.9.9", data, self.keys.sign(data))
+            self.server.served[path] = threading.Event()
+            self.server.answers = [(200, answer)]
+            h.check()
+            self.assertTrue(self.server.served[path].wait(60), what)
+        self.server.answers = [(204, None)]
+        h.check()
+        h.wait_line(lambda l: " update:none " in l, what="update:none")
+        self.assertEqual(h.events(), [("main", "update:none", "null")])
+        h.send("emit app:restart-update null")
+        h.ping()
+        self.assertEqual(h.tool_log(), [])
+        # The package that is what the answer says is offered (control
+        # archive compressed with gzip here, xz in the others).
+        _, answer = self.server.release("9.9.9", gz, self.keys.sign(gz))
+        self.server.answers = [(200, answer)]
+        h.check()
+        h.wait_line(lambda l: " update:ready " in l, what="update:ready")
+        self.assertEqual(json.loads(h.events("update:ready")[0][2])["version"], "9.9.9")
+
+    # ---- limits of a download ----
+
+    def test_oversized_and_slow_downloads_end_and_the_schedule_goes_on(self):
+        mib = 1024 * 1024
+        big = "/pkg/big.deb"
+        chunked = "/pkg/big-chunked.deb"
+        trickle = "/pkg/trickle.deb"
+        slow = "/pkg/slow.deb"
+        # 1 GiB against a cap of 8 MiB, announced and not; 2 bytes a
+        # second; 8 KiB a second (above the stall limit) against the overall
+        # time limit.
+        self.server.streams[big] = (b"\0" * mib, 0, 1024 * mib, True)
+        self.server.streams[chunked] = (b"\0" * mib, 0, 1024 * mib, False)
+        self.server.streams[trickle] = (b"ab", 0.5, 10 ** 6, False)
+        self.server.streams[slow] = (b"\0" * 4096, 0.5, 10 ** 9, True)
+        pkg = self.keys.packages["2.0.0"]
+        signature = self.keys.sign(pkg)
+        answers = []
+        for path in (big, chunked, trickle, slow):
+            _, answer = self.server.release("2.0.0", pkg, signature)
+            answer["platforms"]["linux-x86_64-deb"]["url"] = self.server.base + path
+            answers.append((200, answer))
+        _, good = self.server.release("2.0.0", pkg, signature)
+        answers.append((200, good))
+        self.server.answers = answers
+        # The periodic checks run one after the other on the update thread.
+        h = self.host(args=["--first-check=0", "--interval=1", "--max-package=%d" % (8 * mib),
+                            "--stall=3", "--download-timeout=6"])
+        h.wait_line(lambda l: " update:ready " in l, what="the offer of the fifth periodic check")
+        self.assertEqual(len(self.server.answer_requests()), 5)
+        self.assertEqual(sorted(self.server.ended), sorted([big, chunked, trickle, slow]))
+        self.assertEqual(h.events(), [("main", "update:ready",
+                                       '{"force":false,"notes":"Release 2.0.0","version":"2.0.0"}')])
+        # Memory never held the refused bodies (the host itself takes about
+        # 170 MiB).
+        with open("/proc/%d/status" % h.proc.pid) as f:
+            peak_kib = int(next(l for l in f if l.startswith("VmHWM:")).split()[1])
+        self.assertLess(peak_kib, 512 * 1024, "peak resident memory of the host")
+
     # ---- the slot and the install ----
 
     def test_later_download_wins_and_accepting_installs_it_then_restarts(self):
@@ -436,8 +562,9 @@ class UpdateTest(unittest.TestCase):
         pkg = self.keys.packages["2.0.0"]
         _, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg))
         self.server.answers = [(200, answer)]
-        h = self.host()
-        self.record_tools(h, pkexec_ok=False)
+        # No pkexec on this system: the password is asked for.
+        h = self.host(system_path=False)
+        self.record_tools(h, pkexec=None)
         h.tool("zenity", 'echo "zenity $*" >> "$LOG"; printf "hunter2-S3cret\\n"')
         h.tool("sudo", 'echo "sudo $*" >> "$LOG"; cat > "$REC/sudo-stdin"; env > "$REC/sudo-env"; '
                        'shift; exec "$@"')
@@ -447,9 +574,8 @@ class UpdateTest(unittest.TestCase):
         again = h.wait_line(lambda l: l.startswith("ready "), count=2, what="restarted host")
         self.assertEqual(again, "ready %d %s" % (h.pid, " ".join(h.args)))
         log = h.tool_log()
-        tmpfile = log[0].split()[-1]
-        self.assertEqual(log, ["pkexec dpkg -i " + tmpfile,
-                               "zenity --password --title Authentication Required "
+        tmpfile = log[-1].split()[-1]
+        self.assertEqual(log, ["zenity --password --title Authentication Required "
                                "--text Enter your password to install the update:",
                                "sudo -S dpkg -i " + tmpfile,
                                "dpkg -i " + tmpfile])
@@ -464,15 +590,18 @@ class UpdateTest(unittest.TestCase):
         pkg = self.keys.packages["2.0.0"]
         _, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg))
         self.server.answers = [(200, answer)]
-        h = self.host()
-        self.record_tools(h, pkexec_ok=False)
+        h = self.host(system_path=False)
+        self.record_tools(h, pkexec=None)
         h.tool("zenity", 'echo "zenity" >> "$LOG"; exit 1')  # the user cancels
         h.check()
         h.wait_line(lambda l: " update:ready " in l, what="update:ready")
         h.send("emit app:restart-update null")
         h.send("emit app:restart-update null")
+        # The install runs on a thread of its own: its end is the temporary
+        # package removed.
+        harness.wait_until(lambda: h.tool_log() and os.listdir(h.tmp) == [], what="the install attempt")
         h.ping()
-        self.assertEqual(len(h.tool_log()), 2, h.tool_log())  # pkexec, zenity; once
+        self.assertEqual(h.tool_log(), ["zenity"])  # once
         self.assertEqual(self.installed(h), [])
         self.assertIsNone(h.proc.poll(), "the program goes on")
         self.assertEqual([l for l in h.lines if l.startswith("ready ")], ["ready %d %s" % (h.pid, " ".join(h.args))])
@@ -483,4 +612,4 @@ class UpdateTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(verbosity=2)

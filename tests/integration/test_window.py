@@ -144,6 +144,21 @@ class WindowTest(sni.ProgramRuns, unittest.TestCase):
         x, y, _, _ = xwin.geometry(wid)
         self.assertTrue(0 <= x < 1920 and 0 <= y < 1080, (x, y))
 
+    def test_a_saved_size_larger_than_the_screen_is_fitted_to_it(self):
+        os.makedirs(self.home.config_dir, exist_ok=True)
+        state = {"main": {"width": 100000, "height": 100000, "x": 0, "y": 0, "prev_x": 0, "prev_y": 0,
+                          "maximized": False, "visible": True, "decorated": True, "fullscreen": False}}
+        with open(self.state_file, "w") as f:
+            json.dump(state, f)
+        proc = self.launch_with_tray()
+        wid = self.main_window()
+        # The display is 1920 x 1080 (no panel): the window is no larger.
+        harness.wait_until(lambda: xwin.geometry(wid)[2:] == (1920, 1080), what="the size fitted to the screen")
+        self.assertEqual(self.quit_from_tray(proc), 0)
+        with open(self.state_file) as f:
+            saved = json.load(f)["main"]
+        self.assertEqual((saved["width"], saved["height"]), (1920, 1080))
+
     def test_a_broken_state_file_is_ignored_and_replaced_at_quit(self):
         os.makedirs(self.home.config_dir, exist_ok=True)
         with open(self.state_file, "w") as f:

@@ -7,18 +7,23 @@
 //   stdout "ready <pid> <arguments>" once setup_app has run
 //          "event <target> <name> <payload>" for every event sent to a page
 // End of input ends the host. Options: --pubkey=<Base64 of the key file>,
-// --first-check=<seconds> (the periodic checks' first delay; default one hour).
+// --first-check=<seconds> (the periodic checks' first delay; default one hour),
+// --interval=<seconds> (between periodic checks; default six hours),
+// --max-package=<bytes>, --download-timeout=<seconds>, --stall=<seconds>
+// (the download's limits; defaults those of the product).
 #include <gio/gio.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
 #include "capabilities/app_config.h"
 #include "platform/fatal.h"
 #include "platform/shell.h"
+#include "platform/updater.h"
 #include "src/setup.h"
 #include "src/update.h"
 #include "src/window.h"
@@ -67,23 +72,35 @@ gboolean on_input(GIOChannel* channel, GIOCondition, gpointer data) {
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   std::string pubkey;
-  long first_check = 3600;
+  long first_check = 3600, interval = 21600, max_package = 0, download_timeout = 0, stall = 0;
   std::string args_text;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     args_text += " " + a;
+    auto number = [&a](std::string_view option, long& into) {
+      if (a.rfind(option, 0) == 0) into = std::stol(a.substr(option.size()));
+    };
     if (a.rfind("--pubkey=", 0) == 0) pubkey = a.substr(9);
-    if (a.rfind("--first-check=", 0) == 0) first_check = std::stol(a.substr(14));
+    number("--first-check=", first_check);
+    number("--interval=", interval);
+    number("--max-package=", max_package);
+    number("--download-timeout=", download_timeout);
+    number("--stall=", stall);
   }
 
   ovrix::ShellBuilder builder;
   ovrix::register_services(builder);
   builder.on_menu_event(ovrix::ignore_menu_event)
-      .setup([first_check, args_text](ovrix::App& app) -> ovrix::Result<void> {
+      .setup([=](ovrix::App& app) -> ovrix::Result<void> {
         // Registered before setup_app starts update_thread, which then uses it.
         auto schedule = std::make_shared<ovrix::UpdateSchedule>();
         schedule->first_check_delay = std::chrono::seconds(first_check);
+        schedule->check_interval = std::chrono::seconds(interval);
         app.state().manage(schedule);
+        auto config = app.state().get<ovrix::UpdaterConfig>();
+        if (max_package) config->max_package_bytes = static_cast<size_t>(max_package);
+        if (download_timeout) config->download_timeout = std::chrono::seconds(download_timeout);
+        if (stall) config->stall_time = std::chrono::seconds(stall);
         app.events().set_page_sink([](const std::string& target, const std::string& name, const std::string& payload) {
           say("event " + target + " " + name + " " + payload);
         });
@@ -97,6 +114,8 @@ int main(int argc, char** argv) {
       })
       .on_window_event(ovrix::hide_on_close);
 
+  const char* automation = std::getenv("OVRIX_TEST_AUTOMATION");
+  builder.test_automation(automation && std::string(automation) == "1");
   ovrix::AppContext context = ovrix::build_app_context(fixture_assets());
   if (!pubkey.empty()) context.config.plugin_settings["updater"]["pubkey"] = pubkey;
   auto shell = builder.build(std::move(context));

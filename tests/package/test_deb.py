@@ -41,8 +41,11 @@ class DebPackageTest(unittest.TestCase):
         self.assertTrue(self.field("Description"))
         depends = [d.strip() for d in self.field("Depends").split(",")]
         for needed in ("libwebkit2gtk-4.1-0", "libgtk-3-0", "libsoup-3.0-0", "libsodium23", "libcurl4",
-                       "libbrotli1", "libayatana-appindicator3-1 | libappindicator3-1"):
+                       "libbrotli1", "libarchive13", "libayatana-appindicator3-1 | libappindicator3-1"):
             self.assertIn(needed, depends)
+        # The interface starts in Chinese: a CJK font comes with the package.
+        recommends = [d.strip() for d in self.field("Recommends").split(",")]
+        self.assertIn("fonts-noto-cjk | fonts-wqy-microhei", recommends)
 
     def test_the_package_starts_as_the_updater_expects(self):
         with open(self.deb, "rb") as f:

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "platform/kv_store.h"
 
 namespace ovrix {
@@ -63,13 +65,16 @@ TEST_F(KvStoreTest, MissingOrMalformedFileStartsEmptyAndIsLeftAlone) {
 }
 
 TEST_F(KvStoreTest, TwoChangesWithinTheDelayGiveOneWriteWithBoth) {
-  KvStore s(path_, std::chrono::milliseconds(100));
+  // A delay far longer than the gap between the changes, however busy the
+  // machine is (the program's own is 100 ms).
+  const auto delay = std::chrono::milliseconds(1500);
+  KvStore s(path_, delay);
   s.set("shortcut", "CmdOrCtrl+Shift+J");
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   s.set("sound_volume", 50);
   EXPECT_FALSE(fs::exists(path_));
-  for (int i = 0; i < 100 && s.writes() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  for (int i = 0; i < 1000 && s.writes() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(delay + std::chrono::milliseconds(100));
   EXPECT_EQ(s.writes(), 1);
   auto j = nlohmann::json::parse(read());
   EXPECT_EQ(j["shortcut"], "CmdOrCtrl+Shift+J");
@@ -107,6 +112,60 @@ TEST_F(KvStoreTest, FailedWriteKeepsTheMembers) {
   s.set("a", 1);
   EXPECT_FALSE(s.save().ok());
   EXPECT_EQ(s.get("a"), nlohmann::json(1));
+}
+
+TEST_F(KvStoreTest, AnUnusableFileIsKeptAsBadBeforeTheFirstSave) {
+  for (const char* text : {"{\"server_addr\": \"https://x.example\", \"shortcut\": \"Ctrl+J\"", "[]", "\xff{}"}) {
+    write(text);
+    KvStore s(path_, std::chrono::milliseconds(100));
+    EXPECT_EQ(s.length(), 0u);
+    s.set("server_addr", "https://new.example");
+    ASSERT_TRUE(s.save().ok());
+    EXPECT_EQ(nlohmann::json::parse(read())["server_addr"], "https://new.example");
+    std::ifstream bad(path_ + ".bad");
+    std::ostringstream kept;
+    kept << bad.rdbuf();
+    EXPECT_EQ(kept.str(), text) << "the newest unusable file is kept";
+    // Only the first save keeps it: later ones replace the good file.
+    s.set("sound_volume", 5);
+    ASSERT_TRUE(s.save().ok());
+    std::ifstream again(path_ + ".bad");
+    std::ostringstream still;
+    still << again.rdbuf();
+    EXPECT_EQ(still.str(), text);
+  }
+}
+
+TEST_F(KvStoreTest, AGoodOrEmptyFileIsNotKept) {
+  for (const char* text : {"{\"a\": 1}", ""}) {
+    write(text);
+    KvStore s(path_, std::chrono::milliseconds(100));
+    s.set("b", 2);
+    ASSERT_TRUE(s.save().ok());
+    EXPECT_FALSE(fs::exists(path_ + ".bad")) << text;
+  }
+}
+
+TEST_F(KvStoreTest, OpeningRemovesTemporariesOfAnInterruptedSave) {
+  write("{\"a\": 1}");
+  std::string stale = fs::path(path_).parent_path() / ".settings.json.Qw12Er";
+  std::ofstream(stale) << "{\"half";
+  KvStore s(path_, std::chrono::milliseconds(100));
+  EXPECT_EQ(s.get("a"), nlohmann::json(1));
+  EXPECT_FALSE(fs::exists(stale));
+}
+
+TEST_F(KvStoreTest, AFileThatIsNotSmallIsReadOffTheOpeningThread) {
+  // A pipe stands for a file too large to read at once: the constructor
+  // returns without reading it, and the first use waits for the contents.
+  fs::create_directories(fs::path(path_).parent_path());
+  ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+  KvStore s(path_, std::chrono::milliseconds(100));
+  EXPECT_FALSE(s.ready());
+  std::thread writer([this] { std::ofstream(path_) << "{\"shortcut\": \"Alt+K\"}"; });
+  EXPECT_EQ(s.get("shortcut"), nlohmann::json("Alt+K"));
+  EXPECT_TRUE(s.ready());
+  writer.join();
 }
 
 TEST(KvStores, OneInstancePerPath) {

@@ -154,21 +154,19 @@ TEST_F(InstallTest, TemporaryFilesAreUniqueAndPrivate) {
 }
 
 TEST_F(InstallTest, WithoutPkexecThePasswordGoesToSudoOnStandardInputOnly) {
-  // pkexec refuses (no authentication agent); zenity gives the password.
-  tool("pkexec", R"(echo "pkexec $*" >> "$LOG"; exit 127)");
+  // No pkexec on this system; zenity gives the password.
   tool("zenity", R"(for a in "$@"; do echo "zenity-arg $a" >> "$LOG"; done; printf 's3cret pass\n')");
   tool("sudo", R"(echo "sudo $*" >> "$LOG"; cat > "$DIR/stdin"; env > "$DIR/env"; [ "$1" = -S ] && shift; exec "$@")");
   ASSERT_TRUE(install_package(PackageKind::Deb, bytes_of(package_)));
   auto l = log();
-  ASSERT_EQ(l.size(), 8u) << read_file(dir_ / "log");
-  const std::string file = file_in_log(0);
-  EXPECT_EQ(l[0], "pkexec dpkg -i " + file);
+  ASSERT_EQ(l.size(), 7u) << read_file(dir_ / "log");
+  const std::string file = file_in_log(6);
   EXPECT_EQ(
-      std::vector<std::string>(l.begin() + 1, l.begin() + 6),
+      std::vector<std::string>(l.begin(), l.begin() + 5),
       (std::vector<std::string>{"zenity-arg --password", "zenity-arg --title", "zenity-arg Authentication Required",
                                 "zenity-arg --text", "zenity-arg Enter your password to install the update:"}));
-  EXPECT_EQ(l[6], "sudo -S dpkg -i " + file);
-  EXPECT_EQ(l[7], "dpkg -i " + file);
+  EXPECT_EQ(l[5], "sudo -S dpkg -i " + file);
+  EXPECT_EQ(l[6], "dpkg -i " + file);
   EXPECT_EQ(read_file(dir_ / "stdin"), "s3cret pass\n");
   EXPECT_EQ(read_file(dir_ / "installed"), package_);
   for (const auto& line : l) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
@@ -191,7 +189,6 @@ TEST_F(InstallTest, KdialogWhenThereIsNoPkexecAndNoZenity) {
 }
 
 TEST_F(InstallTest, CancelledPasswordDialogInstallsNothing) {
-  tool("pkexec", "exit 126");
   tool("zenity", R"(echo "zenity" >> "$LOG"; exit 1)");
   tool("sudo", R"(echo "sudo $*" >> "$LOG"; exit 0)");
   EXPECT_FALSE(install_package(PackageKind::Deb, bytes_of(package_)));
@@ -199,14 +196,35 @@ TEST_F(InstallTest, CancelledPasswordDialogInstallsNothing) {
   EXPECT_TRUE(tmp_is_empty());
 }
 
+TEST_F(InstallTest, PkexecsAnswerStandsAndAsksForNoPassword) {
+  // The user's cancel (126), a refusal (127), the package tool's failure:
+  // reported as they are, never followed by the password dialog.
+  tool("zenity", R"(echo "zenity" >> "$LOG"; echo pw)");
+  tool("kdialog", R"(echo "kdialog" >> "$LOG"; echo pw)");
+  tool("sudo", R"(echo "sudo $*" >> "$LOG"; shift; exec "$@")");
+  for (const char* body : {R"(echo "pkexec $*" >> "$LOG"; exit 126)", R"(echo "pkexec $*" >> "$LOG"; exit 127)",
+                           R"(echo "pkexec $*" >> "$LOG"; "$@"; exit 1)"}) {
+    fs::remove(dir_ / "log");
+    tool("pkexec", body);
+    EXPECT_FALSE(install_package(PackageKind::Deb, bytes_of(package_))) << body;
+    auto l = log();
+    ASSERT_FALSE(l.empty()) << body;
+    for (const auto& line : l) EXPECT_TRUE(line.starts_with("pkexec ") || line.starts_with("dpkg ")) << line;
+    EXPECT_TRUE(tmp_is_empty());
+  }
+}
+
 TEST_F(InstallTest, FailuresAreReported) {
   // No privilege tool at all.
   EXPECT_FALSE(install_package(PackageKind::Deb, bytes_of(package_)));
-  // dpkg fails under pkexec and under sudo.
+  // dpkg fails under pkexec; then, without pkexec, under sudo.
   tool("pkexec", R"(exec "$@")");
   tool("zenity", "echo pw");
   tool("sudo", R"(shift; exec "$@")");
   tool("dpkg", R"(echo "dpkg $*" >> "$LOG"; exit 1)");
+  EXPECT_FALSE(install_package(PackageKind::Deb, bytes_of(package_)));
+  EXPECT_EQ(log().size(), 1u);
+  fs::remove(bin_ / "pkexec");
   EXPECT_FALSE(install_package(PackageKind::Deb, bytes_of(package_)));
   EXPECT_EQ(log().size(), 2u);
   EXPECT_TRUE(tmp_is_empty());

@@ -1,5 +1,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -151,6 +153,35 @@ TEST_F(PathScope, InsideTheDirectoriesAfterResolving) {
     }
   }
   EXPECT_EQ(std::ifstream(root_ + "/outside/secret").rdbuf()->sgetc(), 's');
+}
+
+TEST_F(PathScope, AnotherUsersLinkInASharedStickyDirectoryIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs to give files to other users";
+  // A shared temporary directory (sticky, writable by all) owned by root.
+  std::string shared = root_ + "/tmp/shared";
+  fs::create_directories(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  std::ofstream(home_ + "/.bashrc") << "rc";
+  auto plant = [&](const std::string& name, uid_t owner) {
+    fs::create_symlink(home_ + "/.bashrc", shared + "/" + name);
+    ASSERT_EQ(lchown((shared + "/" + name).c_str(), owner, owner), 0);
+  };
+  plant("theirs.txt", 4242);
+  plant("ours.txt", geteuid());
+  EXPECT_FALSE(check_path_scope(scope(), dirs_, shared + "/theirs.txt"));
+  EXPECT_FALSE(resolve_path(shared + "/theirs.txt"));
+  EXPECT_EQ(*check_path_scope(scope(), dirs_, shared + "/ours.txt"), home_ + "/.bashrc");
+  // A link of the directory's owner is theirs to make; and a directory that
+  // is not sticky is not shared in that way.
+  ASSERT_EQ(chown(shared.c_str(), 4242, 4242), 0);
+  EXPECT_EQ(*resolve_path(shared + "/theirs.txt"), home_ + "/.bashrc");
+  ASSERT_EQ(chown(shared.c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+  EXPECT_EQ(*resolve_path(shared + "/theirs.txt"), home_ + "/.bashrc");
+  // A chain through another user's link is refused at that link.
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  fs::create_symlink(shared + "/theirs.txt", home_ + "/via");
+  EXPECT_FALSE(resolve_path(home_ + "/via"));
 }
 
 TEST_F(PathScope, MissingDirectoriesAndDenyEntries) {

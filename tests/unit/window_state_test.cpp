@@ -77,6 +77,28 @@ TEST(WindowStateFile, PositionMustLieOnAMonitor) {
   EXPECT_TRUE(position_on_monitors(-1000, 10, {{-1280, 0, 1280, 1024}}));
 }
 
+TEST(WindowStateFile, SavedSizesAreFittedIntoTheWorkAreaOfTheirMonitor) {
+  // A primary monitor with a 32-pixel panel, and a smaller one to its right.
+  const std::vector<Monitor> two = {{{0, 0, 1920, 1080}, {0, 32, 1920, 1048}, true},
+                                    {{1920, 0, 1280, 1024}, {1920, 0, 1280, 1024}, false}};
+  struct Case {
+    int width, height, x, y;
+    std::pair<int, int> fitted;
+  } cases[] = {
+      {1440, 900, 100, 100, {1440, 900}},          // fits: unchanged
+      {100000, 100000, 100, 100, {1920, 1048}},    // the primary's work area
+      {100000, 100000, 2000, 10, {1280, 1024}},    // the second monitor's
+      {100000, 100000, 9000, 9000, {1920, 1048}},  // off every monitor: the primary's
+      {1600, 1100, 1920, 0, {1280, 1024}},        {1920, 1048, 0, 0, {1920, 1048}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fit_to_work_area(c.width, c.height, c.x, c.y, two), c.fitted) << c.width << "x" << c.height;
+  EXPECT_EQ(fit_to_work_area(100000, 5, 0, 0, {}), std::make_pair(100000, 5));
+  // No primary: the first; a monitor without a work area: its whole area.
+  EXPECT_EQ(fit_to_work_area(5000, 5000, -50, -50, {{{0, 0, 800, 600}, {0, 0, 0, 0}, false}}),
+            std::make_pair(800, 600));
+}
+
 TEST(SingleInstanceNames, AreValidDBusNamesDerivedFromTheIdentifier) {
   auto n = single_instance_names("cn.quelt.ovrix");
   EXPECT_EQ(n.bus_name, "cn.quelt.ovrix.SingleInstance");

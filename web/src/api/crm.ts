@@ -7,6 +7,7 @@ import { apiClient } from './http'
 import { compactQuery } from '@/kit/list'
 import { downloadFile } from '@/kit/download'
 import { translate } from '@/i18n'
+import type { Message } from './workspace'
 
 // ---- records ----
 
@@ -378,4 +379,252 @@ export function readColumnChoice(raw: string | null | undefined): CustomerColumn
   }
   if (!Array.isArray(parsed)) return [...CUSTOMER_COLUMNS]
   return CUSTOMER_COLUMNS.filter((c) => parsed.includes(c))
+}
+
+// ---- deals ----
+
+/** A sales opportunity of a customer. */
+export interface Deal {
+  id: number
+  name: string
+  /** minor units of the tenant currency */
+  amount_cents: number
+  stage_id: number | null
+  stage_name: string
+  customer_id: number | null
+  customer_name: string
+  /** date, may be empty */
+  expect_close_on: string | null
+}
+
+/** One tile of the funnel: a deal stage with its deals counted and summed. */
+export interface FunnelTile {
+  id: number
+  name: string
+  deal_count: number
+  amount_cents: number
+  is_won: boolean
+  is_lost: boolean
+}
+
+export async function dealFunnel(): Promise<FunnelTile[]> {
+  return items<FunnelTile>((await apiClient.get('/agent/deals/funnel')).data)
+}
+
+/** Every deal (the list is not paged), of one stage when `stage` is given. */
+export async function listDeals(stage: string): Promise<Deal[]> {
+  return items<Deal>((await apiClient.get('/agent/deals', { params: compactQuery({ stage }) })).data)
+}
+
+export async function moveDeal(id: number, stageId: number): Promise<void> {
+  await apiClient.post(`/agent/deals/${enc(id)}/stage`, { stage_id: stageId })
+}
+
+export async function listCustomerDeals(customerId: number | string): Promise<Deal[]> {
+  return items<Deal>((await apiClient.get(`/agent/customers/${enc(customerId)}/deals`)).data)
+}
+
+export async function addDeal(customerId: number, deal: { name: string; amount_cents: number; stage_id: number }): Promise<void> {
+  await apiClient.post(`/agent/customers/${enc(customerId)}/deals`, deal)
+}
+
+// ---- trash ----
+
+export async function listTrash(page: number): Promise<Page<Customer>> {
+  return pageOf<Customer>((await apiClient.get('/agent/customers/trash', { params: { page } })).data)
+}
+
+export async function restoreCustomer(id: number): Promise<void> {
+  await apiClient.post(`/agent/customers/${enc(id)}/restore`)
+}
+
+export async function restoreCustomers(ids: number[]): Promise<void> {
+  await apiClient.post('/admin/customers/restore', { ids })
+}
+
+// ---- the customer record ----
+
+/** What a profile save sends: the whole editable profile at once. */
+export interface CustomerProfile {
+  name: string
+  gender: number
+  company: string
+  title: string
+  stage_id: number | null
+  owner_id: number | null
+  note: string
+  /** field key → text (a number field's value as a number); empty fields left out */
+  custom: Record<string, string | number>
+}
+
+export async function saveProfile(id: number, p: CustomerProfile): Promise<void> {
+  await apiClient.put(`/agent/customers/${enc(id)}`, p)
+}
+
+export async function deleteContact(customerId: number, contactId: number): Promise<void> {
+  await apiClient.delete(`/agent/customers/${enc(customerId)}/contacts/${enc(contactId)}`)
+}
+
+export async function tagCustomer(customerId: number, tagId: number): Promise<void> {
+  await apiClient.post(`/agent/customers/${enc(customerId)}/tags`, { tag_id: tagId })
+}
+
+export async function untagCustomer(customerId: number, tagId: number): Promise<void> {
+  await apiClient.delete(`/agent/customers/${enc(customerId)}/tags/${enc(tagId)}`)
+}
+
+/** follow-up kinds: 1 call, 2 WeChat, 3 e-mail, 4 in person, 5 other */
+export type FollowKind = 1 | 2 | 3 | 4 | 5
+
+export interface NewFollowUp {
+  kind: FollowKind
+  content: string
+  /** ISO-8601; only when set */
+  happened_at?: string
+  /** ISO-8601 time of the next follow-up (makes it a to-do); only when set */
+  next_at?: string
+}
+
+export async function addFollowUp(customerId: number, f: NewFollowUp): Promise<void> {
+  await apiClient.post(`/agent/customers/${enc(customerId)}/follows`, f)
+}
+
+export async function translateFollowUp(id: number): Promise<string> {
+  const data = (await apiClient.post(`/agent/follows/${enc(id)}/translate`)).data as { text?: unknown } | null
+  return typeof data?.text === 'string' ? data.text : ''
+}
+
+export type TimelineKind = 'conversation' | 'ticket' | 'leave_message' | 'follow' | 'deal_stage' | 'profile_change'
+export const TIMELINE_KINDS: readonly TimelineKind[] = ['conversation', 'ticket', 'leave_message', 'follow', 'deal_stage', 'profile_change']
+
+/** One entry of a customer's timeline; unique by `kind` and `id` together. */
+export interface TimelineItem {
+  kind: TimelineKind | string
+  /** id of the underlying record (conversation, follow-up, …) */
+  id: number
+  created_at: string
+  actor: string
+  /** text; a code for profile_change */
+  summary: string
+  /** conversation: message count; follow: next follow-up time; profile_change: JSON details */
+  extra: string | number | null
+}
+
+export const TIMELINE_PAGE = 30
+
+export async function listTimeline(customerId: number | string, page: number, kind: string): Promise<TimelineItem[]> {
+  const { data } = await apiClient.get(`/agent/customers/${enc(customerId)}/timeline`, { params: compactQuery({ page, kind }) })
+  return items<TimelineItem>(data)
+}
+
+/** A conversation's messages as the timeline unfolds them (internal notes dropped). */
+export async function conversationMessages(conversationId: number): Promise<Message[]> {
+  const list = items<Message>((await apiClient.get(`/agent/conversations/${enc(conversationId)}/messages`)).data)
+  return list.filter((m) => !m.private)
+}
+
+/** A merge of another customer into this one, with what the other was before. */
+export interface MergeLog {
+  id: number
+  merged_id: number
+  created_at: string
+  /** the merged customer before the merge: an object or its JSON text */
+  snapshot: unknown
+}
+
+export async function listMergeLogs(customerId: number | string): Promise<MergeLog[]> {
+  return items<MergeLog>((await apiClient.get(`/agent/customers/${enc(customerId)}/merge-logs`)).data)
+}
+
+export async function mergeCustomers(keptId: number, mergedId: number): Promise<void> {
+  await apiClient.post('/admin/customers/merge', { kept_id: keptId, merged_id: mergedId })
+}
+
+export async function splitCustomer(mergeLogId: number, visitorIds: number[]): Promise<void> {
+  await apiClient.post('/admin/customers/split', { merge_log_id: mergeLogId, visitor_ids: visitorIds })
+}
+
+// ---- import ----
+
+/** The server's reading of an uploaded CSV file. */
+export interface ImportPreview {
+  file_id: string
+  /** column names, in file order */
+  header: string[]
+  /** sample rows of cell texts (the page shows the first) */
+  samples: string[][]
+  /** number of data rows */
+  rows: number
+}
+
+export type DedupMode = 'merge' | 'skip'
+
+export interface ImportSummary {
+  result_id: string | number
+  ok: number
+  skip: number
+  fail: number
+}
+
+export interface ImportRowResult {
+  /** row number in the file */
+  line: number
+  status: 'ok' | 'skip' | 'fail' | string
+  reason: string
+}
+
+export async function importPreview(file: File): Promise<ImportPreview> {
+  const form = new FormData()
+  form.append('file', file)
+  const data = (await apiClient.post('/admin/customers/import/preview', form)).data as Partial<ImportPreview> | null
+  return {
+    file_id: String(data?.file_id ?? ''),
+    header: Array.isArray(data?.header) ? data!.header.map((h) => String(h ?? '')) : [],
+    samples: Array.isArray(data?.samples) ? data!.samples.filter(Array.isArray) : [],
+    rows: typeof data?.rows === 'number' ? data.rows : 0,
+  }
+}
+
+export async function startImport(fileId: string, dedup: DedupMode, mapping: Record<string, string>): Promise<ImportSummary> {
+  const data = (await apiClient.post('/admin/customers/import', { file_id: fileId, dedup, mapping })).data as Partial<ImportSummary> | null
+  const count = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0)
+  return { result_id: data?.result_id ?? '', ok: count(data?.ok), skip: count(data?.skip), fail: count(data?.fail) }
+}
+
+/** The row results of an import: an array; anything else counts as empty. */
+export async function importResult(resultId: string | number): Promise<ImportRowResult[]> {
+  const data = (await apiClient.get(`/admin/customers/import/${enc(resultId)}/result`)).data
+  return Array.isArray(data) ? (data as ImportRowResult[]) : []
+}
+
+// ---- follow-up to-dos ----
+
+/** An open follow-up with a next follow-up time. */
+export interface FollowTodo {
+  /** the follow-up's id */
+  id: number
+  customer_id: number
+  customer_name: string
+  customer_seq: number
+  content: string
+  next_at: string
+  /** the agent who owns it */
+  user_id: number
+  user_name: string
+}
+
+export type TodoScope = 'mine' | 'group' | 'all'
+
+export async function listTodos(scope: TodoScope): Promise<FollowTodo[]> {
+  return items<FollowTodo>((await apiClient.get('/agent/follows/todos', { params: { scope } })).data)
+}
+
+export async function markTodoDone(id: number): Promise<void> {
+  await apiClient.post(`/agent/follows/${enc(id)}/done`)
+}
+
+/** Whether the signed-in agent leads a group (GET /auth/me `is_leader`). */
+export async function readIsLeader(): Promise<boolean> {
+  const data = (await apiClient.get('/auth/me')).data as { is_leader?: unknown } | null
+  return data?.is_leader === true
 }

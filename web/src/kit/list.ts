@@ -2,7 +2,8 @@
 // loading flag and the last failure. Answers are applied in request order
 // only: an answer that arrives after a newer load was started is dropped, so
 // a slow page 1 never overwrites page 2. A failed load empties the rows (no
-// stale rows under new filters) and keeps the error text for the page to show.
+// stale rows under new filters; `keepOnError` keeps them and the page number
+// instead) and keeps the error text for the page to show.
 import { reactive } from 'vue'
 import { errorText } from '@/api/http'
 
@@ -35,8 +36,10 @@ export interface ListPage<Row> {
 export interface ListOptions<Row> {
   /** Fetches one page; the query building is the page's (see compactQuery). */
   fetch(page: number): Promise<ListAnswer<Row>>
-  /** Called with errorText when a load fails (e.g. a toast); the rows are emptied either way. */
+  /** Called with errorText when a load fails (e.g. a toast); the rows are emptied unless `keepOnError`. */
   onError?(text: string, error: unknown): void
+  /** a failed load keeps the rows, total and page shown (for pages whose failed read leaves the list as it was) */
+  keepOnError?: boolean
 }
 
 export function useList<Row>(options: ListOptions<Row>): ListPage<Row> {
@@ -45,6 +48,7 @@ export function useList<Row>(options: ListOptions<Row>): ListPage<Row> {
 
   async function load(page = state.page): Promise<boolean> {
     const mine = ++seq
+    const before = state.page
     state.page = Math.max(1, Math.floor(page) || 1)
     state.loading = true
     try {
@@ -58,8 +62,11 @@ export function useList<Row>(options: ListOptions<Row>): ListPage<Row> {
       return true
     } catch (e) {
       if (mine !== seq) return false
-      state.rows = []
-      state.total = 0
+      if (options.keepOnError) state.page = before
+      else {
+        state.rows = []
+        state.total = 0
+      }
       state.error = errorText(e)
       options.onError?.(state.error, e)
       return false

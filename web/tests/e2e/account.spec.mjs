@@ -164,6 +164,8 @@ describe('password change', () => {
     const elsewhere = await open('#/app', { agent: true })
     try {
       const { page } = here
+      // The other page asks for the same figures with its own (soon refused) token.
+      const otherAuth = 'Bearer ' + (await ls(elsewhere.page, 'token'))
       await page.locator('#pf-pwd-old').fill('demo1234')
       await page.locator('#pf-pwd-new').fill('fresh2024pw')
       await page.locator('#pf-pwd-confirm').fill('fresh2024pw')
@@ -179,8 +181,10 @@ describe('password change', () => {
       await mounted(page)
       await page.locator('.profile-page').waitFor()
       assert.equal(await page.evaluate(() => location.hash), '#/app/profile')
-      const mine = api.requests.filter((r) => r.path === '/api/agent/my-stats')
-      assert.ok(mine.length > 0 && mine.every((r) => r.status === 200))
+      const mine = api.requests.filter(
+        (r) => r.path === '/api/agent/my-stats' && r.headers.authorization !== otherAuth && r.status !== null,
+      )
+      assert.ok(mine.length > 0 && mine.every((r) => r.status === 200), JSON.stringify(mine.map((r) => r.status)))
 
       await elsewhere.page.reload()
       await waitHash(elsewhere.page, '#/login')

@@ -168,7 +168,8 @@ describe('title and language', () => {
         await page.waitForFunction((t) => document.title === t, c.title)
         assert.equal(await ls(page, 'lang'), c.lang)
         assert.equal(await page.evaluate(() => document.documentElement.lang), c.lang)
-        assert.equal(await hashOf(page), '#/login')
+        // The redirect to the sign-in page may finish after the catalogue (its page is fetched on demand).
+        await page.waitForFunction(() => location.hash === '#/login')
       } finally {
         await context.close()
       }
@@ -190,7 +191,9 @@ describe('browser routes', () => {
   it('an area sub-path that no screen matches shows the placeholder in the area', async () => {
     const { context, page } = await open({ locale: 'en-US', hash: '#/platform/nothing-here' })
     try {
-      await page.locator('.area-pending .placeholder-view').waitFor()
+      // inside the platform console's frame, under its default title
+      await page.locator('.shell .content .placeholder-view').waitFor()
+      assert.equal(await page.locator('.topbar .title').innerText(), 'Admin console')
       assert.equal(
         await page.locator('.el-empty__description').innerText(),
         'This page is implemented in a later task, following the design doc',

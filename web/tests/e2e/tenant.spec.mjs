@@ -50,8 +50,10 @@ async function open(hash, { signedIn = true } = {}) {
   return { context, page, errors }
 }
 
+// Case-sensitive: a plain text would also match "…nothing was saved" for "Saved".
 async function toast(page, text) {
-  await page.locator('.ui-toast', { hasText: text }).first().waitFor()
+  const exact = new RegExp(text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'))
+  await page.locator('.ui-toast', { hasText: exact }).first().waitFor()
 }
 
 describe('the admin frame', () => {

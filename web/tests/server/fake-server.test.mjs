@@ -177,8 +177,8 @@ describe('tokens', () => {
       ['/api/agent/availability', app, 200],
       ['/api/agent/availability', platform, 401],
       ['/api/agent/availability', undefined, 401],
-      ['/api/platform/tenants', app, 401],
-      ['/api/platform/tenants', platform, 404],
+      ['/api/platform/no-such-page', app, 401],
+      ['/api/platform/no-such-page', platform, 404],
       ['/api/portal/profile', platform, 401],
       ['/api/admin/settings', app, 403],
     ]

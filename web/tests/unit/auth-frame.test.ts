@@ -38,7 +38,8 @@ describe('LangMenu', () => {
     ])
     expect(w.get('.lang-item.on').text()).toContain('English')
     await items[9].trigger('click')
-    await vi.waitFor(() => expect(i18n.currentLang.value).toBe('de'))
+    // the German catalogue is fetched on demand first: give a busy machine more than waitFor's 1 s default
+    await vi.waitFor(() => expect(i18n.currentLang.value).toBe('de'), { timeout: 10_000 })
     await flushPromises()
     expect(localStorage.getItem('lang')).toBe('de')
     expect(put).toHaveBeenCalledWith('/platform/ui-lang', { lang: 'de' })

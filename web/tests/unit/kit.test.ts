@@ -65,6 +65,21 @@ describe('useList', () => {
     expect(list.state.rows).toEqual([1, 2])
   })
 
+  it('keepOnError: a failed load keeps the rows, the total and the page shown', async () => {
+    let bad = false
+    const list = useList<number>({
+      keepOnError: true,
+      fetch: async (page) => {
+        if (bad) throw fail('Server down')
+        return { items: [page], total: 41 }
+      },
+    })
+    await list.load(2)
+    bad = true
+    expect(await list.load(3)).toBe(false)
+    expect([list.state.rows, list.state.total, list.state.page, list.state.error]).toEqual([[2], 41, 2, 'Server down'])
+  })
+
   it('reads answers without items or total as empty', async () => {
     const list = useList<number>({ fetch: async () => ({}) as never })
     await list.load()
@@ -117,6 +132,19 @@ describe('money', () => {
     expect(textToCents('0', { allowZero: false })).toBeNull()
     expect(textToCents('0.00')).toBe(0)
   })
+
+  it.each([
+    ['1.005', 101],
+    ['1.0049', 100],
+    ['9.995', 1000],
+    ['.999', 100],
+    ['-1.005', -101],
+    ['12', 1200],
+    ['1.2.3', null],
+    ['1e3', null],
+  ])('with rounding, textToCents(%j) = %j', (text, cents) =>
+    expect(textToCents(text, { round: true, allowNegative: true })).toBe(cents),
+  )
 
   it.each([
     [12345, '123.45'],

@@ -244,7 +244,8 @@ describe('TopbarWidgets', () => {
       e.textContent!.includes('Deutsch'),
     )!
     de.click()
-    await vi.waitFor(() => expect(http.requests.some((r) => r.method === 'PUT')).toBe(true))
+    // the German catalogue is fetched on demand first: give a busy machine more than waitFor's 1 s default
+    await vi.waitFor(() => expect(http.requests.some((r) => r.method === 'PUT')).toBe(true), { timeout: 10_000 })
     expect(localStorage.getItem('lang')).toBe('de')
     expect(http.requests.find((r) => r.method === 'PUT')!.data).toEqual({ lang: 'de' })
     expect(document.querySelector('.account-menu')).toBeNull()

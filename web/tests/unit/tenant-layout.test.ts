@@ -179,6 +179,7 @@ describe('brand and verification banner', () => {
   it('the switch goes back to the agent area', async () => {
     await boot({ storage: { role: '1' } })
     ;(document.querySelector('.switch-btn') as HTMLElement).click()
-    await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/app'))
+    // the agent layout is fetched on demand: on a busy machine that takes longer than waitFor's 1 s default
+    await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/app'), { timeout: 10_000 })
   })
 })

@@ -7,7 +7,8 @@
 // Seed members (each replaces its demo data): customerStages, dealStages,
 // customerTags, customerFields, crmSettings ({tenant_id: {...}}), customers.
 // A seeded customer may give `tag_ids`, `contacts` ([{kind, value}]),
-// `age_s` (created that many seconds ago), `has_todo`.
+// `age_s` (created that many seconds ago), `has_todo`, `deleted_age_s` (in
+// the trash since that many seconds).
 
 const FIELD_KEY = /^[A-Za-z][A-Za-z0-9_]{0,31}$/
 const MAX_FIELDS = 30
@@ -53,6 +54,7 @@ function demoCustomers() {
     { id: 2, name: 'Ben Ortiz', company: 'Ortiz & Sons', stage_id: 1, owner_id: null, tag_ids: [3], age_s: 86400 * 10, has_todo: true },
     { id: 3, name: '', company: 'Nameless Ltd.', stage_id: null, owner_id: 1, tag_ids: [2], suspect_dup: true, age_s: 86400 * 2 },
     { id: 4, tenant_id: 2, name: 'Other Tenant Customer', company: 'Other', age_s: 3600 },
+    { id: 5, name: 'Dora Gone', company: 'Gone GmbH', stage_id: 1, age_s: 86400 * 40, deleted_age_s: 86400 * 3 },
   ]
 }
 
@@ -84,7 +86,7 @@ export default {
     state.crmSettings = { ...(seed.crmSettings ?? {}) }
     let contactId = 1
     state.customers = (seed.customers ?? demoCustomers()).map((c) => {
-      const { age_s, last_contact_age_s, contacts, tag_ids, ...rest } = c
+      const { age_s, last_contact_age_s, deleted_age_s, contacts, tag_ids, ...rest } = c
       return {
         tenant_id: 1,
         display_seq: 1000 + Number(c.id),
@@ -104,6 +106,7 @@ export default {
         contacts: (contacts ?? []).map((k) => ({ id: k.id ?? contactId++, ...k })),
         last_contact_at: c.last_contact_at ?? (last_contact_age_s !== undefined ? at(last_contact_age_s) : null),
         created_at: c.created_at ?? at(age_s),
+        deleted_at: c.deleted_at ?? (deleted_age_s !== undefined ? at(deleted_age_s) : null),
       }
     })
   },
@@ -231,11 +234,7 @@ export default {
     })
 
     // ---- customers ----
-    const visible = (ctx) => (c) => {
-      if (c.tenant_id !== tenantOf(ctx) || c.deleted_at) return false
-      if (ctx.user.role === 1 || settingsOf(c.tenant_id).customer_visibility !== 'own') return true
-      return c.owner_id === ctx.user.id
-    }
+    const visible = (ctx) => (c) => canSee(state, ctx.user, c)
     const customerOf = (ctx, id) => {
       const c = /^\d+$/.test(String(id)) ? state.customers.find((x) => x.id === Number(id)) : undefined
       if (!c || !visible(ctx)(c)) fail(404, 'notFound')
@@ -315,6 +314,17 @@ export default {
 }
 
 // ---- helpers for the other CRM modules ----
+
+/**
+ * Whether `user` may see customer `c`: of the user's tenant, not deleted, and
+ * under "owner only" visibility owned by the user (administrators see all).
+ * `withDeleted` also lets customers in the trash through.
+ */
+export function canSee(state, user, c, withDeleted = false) {
+  if (!c || c.tenant_id !== user.tenant_id || (c.deleted_at && !withDeleted)) return false
+  const vis = state.crmSettings[c.tenant_id]?.customer_visibility ?? 'all'
+  return user.role === 1 || vis !== 'own' || c.owner_id === user.id
+}
 
 /** A new customer of the tenant (the display number counts up per tenant). */
 export function addCustomer(state, api, tenantId, fields = {}) {

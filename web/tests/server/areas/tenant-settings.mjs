@@ -3,8 +3,9 @@
 // settings page and the compliance information with the DPA signature.
 //
 // Seed: `tenantSettings: {<tenant id>: {...members}}` lays members over the
-// demo settings (`limit_settings` may be an object or JSON text, as the real
-// server sends either); `idleLockMin` sets tenant 1's idle lock;
+// demo settings (`limit_settings`, `business_hours` and `ai_settings` may be an
+// object or JSON text, as the real server sends either; the hours and AI areas
+// save those members here); `idleLockMin` sets tenant 1's idle lock;
 // `compliance: {<tenant id>: {...}}` replaces the compliance record.
 
 const LANGS = ['zh-CN', 'zh-TW', 'en', 'ar', 'es', 'ja', 'ko', 'ru', 'fr', 'de']
@@ -20,6 +21,8 @@ const LIMIT_RULES = {
   idle_lock_min: { one: [0, 10, 30] },
   retention_months: { one: [0, 6, 12, 24] },
 }
+// The AI page's limits: whole numbers from 0 when given (absent or null: none set).
+const AI_LIMIT_KEYS = ['msg_rate_per10s', 'visitor_daily_ai', 'ip_daily_visitors', 'tenant_daily_ai', 'upload_daily_count', 'upload_daily_mb']
 
 function demoSettings(tenantId, seed) {
   const base = {
@@ -27,8 +30,12 @@ function demoSettings(tenantId, seed) {
     timezone: 'Asia/Shanghai',
     data_region: tenantId === 1 ? 'cn-east (Shanghai)' : 'eu-central (Frankfurt)',
     public_url: 'https://support.example.test',
-    business_hours: { enabled: false },
-    // The AI limits belong to the AI settings page; this page sends them back unchanged.
+    business_hours: {
+      enabled: false,
+      weekly: [0, 1, 2, 3, 4, 5, 6].map((d) => (d < 5 ? [{ start: '09:00', end: '18:00' }] : [])),
+      holidays: [],
+    },
+    // The AI limits belong to the AI settings page; the settings page sends them back unchanged.
     limit_settings: {
       assign_mode: 'manual',
       max_concurrent: 8,
@@ -40,9 +47,27 @@ function demoSettings(tenantId, seed) {
       retention_months: 0,
       ai_daily_limit: 500,
       ai_max_rounds: 6,
+      msg_rate_per10s: 5,
+      visitor_daily_ai: 50,
+      ip_daily_visitors: 20,
+      tenant_daily_ai: 5000,
+      upload_daily_count: 20,
+      upload_daily_mb: 50,
     },
-    ai_settings: {},
-    chat_model_id: 0,
+    ai_settings: {
+      persona: '',
+      handoff_keywords: '人工, agent',
+      handoff_rounds: 3,
+      similarity_threshold: 0.6,
+      translate_enabled: false,
+      translate_model_id: null,
+      translate_glossary: [],
+      enabled: true,
+      summary_enabled: true,
+      csat_enabled: false,
+      mask_enabled: false,
+    },
+    chat_model_id: 1,
     credits_balance: 1000,
     plan_id: 0,
     plan_expires_at: '',
@@ -137,6 +162,10 @@ export default {
         const v = next[key]
         const ok = rule.one ? rule.one.includes(v) : Number.isInteger(v) && v >= rule.min && v <= rule.max
         if (!ok) fail(400, 'badLimit', { key })
+      }
+      for (const key of AI_LIMIT_KEYS) {
+        const v = next[key]
+        if (v !== undefined && v !== null && !(Number.isInteger(v) && v >= 0)) fail(400, 'badLimit', { key })
       }
       settingsOf(ctx).limit_settings = next
       return {}

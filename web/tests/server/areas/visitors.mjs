@@ -5,6 +5,7 @@
 // Seed member `visitors` replaces them: [{id, name, phone, email, channel_id,
 // customer_id, blocked, age_s, last_seen_age_s, tenant_id, …}].
 import { addContact, addCustomer } from './crm.mjs'
+import { callerIp, securityLog } from './data-exports.mjs'
 
 const PAGE = 20
 
@@ -185,6 +186,7 @@ export default {
       if (body(ctx).confirm !== 'DELETE') fail(400, 'confirmDelete')
       Object.assign(v, { name: '', phone: '', email: '', note: '', ip_region: '', external_id: '', external_verified: false })
       for (const c of convsOf(v)) Object.assign(c, { visitor_name: '', visitor_phone: '', visitor_email: '' })
+      securityLog(state, v.tenant_id, 'visitor_purge', `Visitor ${v.id}`, callerIp(ctx), new Date(state.clock.now()).toISOString())
       return {}
     })
   },

@@ -1,0 +1,14 @@
+// fuzz-sources: platform/package_meta.cpp platform/package_install.cpp platform/file_io.cpp
+// fuzz-packages: libarchive gio-2.0 libsodium
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/package_meta.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::span<const uint8_t> bytes(data, size);
+  (void)ovrix::read_deb_identity(bytes);
+  (void)ovrix::read_rpm_identity(bytes);
+  (void)ovrix::parse_control_fields({reinterpret_cast<const char*>(data), size});
+  return 0;
+}

@@ -1,0 +1,94 @@
+// The dashboard's three charts as chart options (pure: the page hands them to
+// the chart library): the 7-day trend, the channels compared and the hand-off
+// reasons as a doughnut.
+import { translate } from '@/i18n'
+import type { ChannelFigures, HandoffReason, TrendDay } from '@/api/reports'
+import { handoffLabel, num } from './reports'
+
+type Option = Record<string, unknown>
+
+const BLUE = '#2563EB'
+const GREEN = '#15803D'
+const SLICES = ['#2563EB', '#B45309', '#15803D', '#7C3AED']
+const TEXT = { fontSize: 13 }
+const count = (v: unknown) => {
+  const x = num(v)
+  return Number.isFinite(x) ? x : 0
+}
+
+export function trendOption(trend: TrendDay[]): Option {
+  const chats = translate('home.chats')
+  const ai = translate('home.aiResolved')
+  return {
+    tooltip: { trigger: 'axis' },
+    legend: { data: [chats, ai], top: 0, right: 0, textStyle: TEXT },
+    grid: { left: 36, right: 16, top: 30, bottom: 26 },
+    xAxis: { type: 'category', data: trend.map((d) => String(d.day ?? '').slice(5, 10)), axisLabel: TEXT },
+    yAxis: { type: 'value', minInterval: 1, axisLabel: TEXT },
+    series: [
+      {
+        name: chats,
+        type: 'bar',
+        barMaxWidth: 26,
+        itemStyle: { color: BLUE, borderRadius: [4, 4, 0, 0] },
+        data: trend.map((d) => count(d.conversations)),
+      },
+      {
+        name: ai,
+        type: 'line',
+        smooth: true,
+        itemStyle: { color: GREEN },
+        lineStyle: { color: GREEN },
+        data: trend.map((d) => count(d.ai_resolved)),
+      },
+    ],
+  }
+}
+
+export function channelOption(rows: Pick<ChannelFigures, 'name' | 'conversations' | 'ai_resolved'>[]): Option {
+  const chats = translate('home.chats')
+  const ai = translate('home.aiResolved')
+  const bar = (name: string, color: string, data: number[]) => ({
+    name,
+    type: 'bar',
+    barMaxWidth: 18,
+    itemStyle: { color, borderRadius: [0, 4, 4, 0] },
+    data,
+  })
+  return {
+    tooltip: { trigger: 'axis' },
+    legend: { data: [chats, ai], top: 0, right: 0, textStyle: TEXT },
+    grid: { left: 90, right: 16, top: 30, bottom: 26 },
+    xAxis: { type: 'value', minInterval: 1, axisLabel: TEXT },
+    yAxis: { type: 'category', data: rows.map((r) => String(r.name ?? '')), axisLabel: TEXT },
+    series: [bar(chats, BLUE, rows.map((r) => count(r.conversations))), bar(ai, GREEN, rows.map((r) => count(r.ai_resolved)))],
+  }
+}
+
+export function handoffOption(rows: HandoffReason[]): Option {
+  if (rows.length === 0) {
+    return {
+      graphic: {
+        type: 'text',
+        left: 'center',
+        top: 'middle',
+        style: { text: translate('home.noTrend'), fontSize: 13, fill: '#94A3B8' },
+      },
+    }
+  }
+  return {
+    color: SLICES,
+    tooltip: { trigger: 'item' },
+    legend: { orient: 'vertical', right: 0, top: 'middle', textStyle: TEXT },
+    series: [
+      {
+        type: 'pie',
+        radius: ['44%', '70%'],
+        center: ['32%', '50%'],
+        label: { show: false },
+        labelLine: { show: false },
+        data: rows.map((r) => ({ name: handoffLabel(r.handoff_type), value: count(r.cnt) })),
+      },
+    ],
+  }
+}
