@@ -48,6 +48,7 @@ export default defineConfig(({ mode }) => {
       // (all screens, for the route tables); on a busy machine that alone can
       // pass Vitest's 5 s default.
       testTimeout: 30_000,
+      setupFiles: ['tests/unit/setup.ts'],
       // Element Plus's style imports go through Vite, not Node.
       server: { deps: { inline: [/element-plus\/es\/components\/[^/]+\/style\//] } },
     },

@@ -11,11 +11,14 @@ control interface, for desktop tests that run the real client against it.
     server.api("PUT", "/api/agent/availability", {"availability": 2})  # the agent, from elsewhere
     server.stop()
 
+    FakeServer(static=dist, tls=(cert, key, ca))   # also the built console; HTTPS ("https://127.0.0.1:<port>")
+
 The demo accounts are those of web/tests/server/README.md (every password
 "demo1234"); `AGENT` is the agent of tenant 1."""
 import json
 import os
 import queue
+import ssl
 import subprocess
 import threading
 import urllib.error
@@ -32,9 +35,17 @@ class FakeServerError(Exception):
 
 
 class FakeServer:
-    def __init__(self, timeout=20):
+    def __init__(self, timeout=20, static=None, tls=None):
+        """`static`: a built console to serve as well; `tls`: (certificate,
+        key, CA) PEM files to speak HTTPS (the control calls then trust that CA)."""
         cli = os.path.join(harness.SOURCE_DIR, "web", "tests", "server", "cli.mjs")
-        self.proc = subprocess.Popen(["node", cli, "--port", "0", "--no-static"], stdin=subprocess.DEVNULL,
+        args = ["node", cli, "--port", "0"] + (["--static", static] if static else ["--no-static"])
+        self._ssl = None
+        if tls:
+            cert, key, ca = tls
+            args += ["--tls-cert", cert, "--tls-key", key]
+            self._ssl = ssl.create_default_context(cafile=ca)
+        self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1)
         lines = queue.Queue()
 
@@ -54,9 +65,9 @@ class FakeServer:
         except queue.Empty:
             self.stop()
             raise FakeServerError("the fake server printed no address in time") from None
-        # "ov-rix fake server: http://127.0.0.1:<port>"
+        # "ov-rix fake server: http(s)://127.0.0.1:<port>"
         self.url = first.strip().rsplit(" ", 1)[-1]
-        if not self.url.startswith("http://127.0.0.1:"):
+        if not self.url.startswith(("https://" if tls else "http://") + "127.0.0.1:"):
             self.stop()
             raise FakeServerError("the fake server did not start: %r %s" % (first, "".join(self.stderr)))
 
@@ -66,7 +77,7 @@ class FakeServer:
         req = urllib.request.Request(self.url + "/__control" + path, data=data, method=method,
                                      headers={"Content-Type": "application/json"})
         try:
-            with urllib.request.urlopen(req, timeout=10) as r:
+            with urllib.request.urlopen(req, timeout=10, context=self._ssl) as r:
                 return json.loads(r.read() or b"{}")
         except urllib.error.HTTPError as e:
             raise FakeServerError("%s %s: %d %s" % (method, path, e.code, e.read().decode(errors="replace"))) from None
@@ -124,7 +135,7 @@ class FakeServer:
         req = urllib.request.Request(self.url + path, data=data, method=method,
                                      headers={"Content-Type": "application/json", "Authorization": "Bearer " + token})
         try:
-            with urllib.request.urlopen(req, timeout=10) as r:
+            with urllib.request.urlopen(req, timeout=10, context=self._ssl) as r:
                 return json.loads(r.read() or b"{}")
         except urllib.error.HTTPError as e:
             raise FakeServerError("%s %s: %d %s" % (method, path, e.code, e.read().decode(errors="replace"))) from None

@@ -4,12 +4,16 @@
 //
 // The first call after a quiet spell runs at once, so a lone message shows
 // without delay; what comes while that frame is still being drawn waits for
-// the next animation frame and runs there, together, in arrival order.
+// the next animation frame and runs there, together, in arrival order. A
+// frame takes at most BATCH_BUDGET_MS of it (the page update it causes comes
+// on top); a longer queue goes on at the frames after it.
 // Where animation frames do not come (a window hidden in the tray), a timer
 // stands in, so the state, the badge and the tray keep following.
 
 /** How long a batch waits for an animation frame before the timer runs it. */
 export const FRAME_FALLBACK_MS = 100
+/** How much of a frame (ms) the queued work may take; the rest waits for the next frame. */
+export const BATCH_BUDGET_MS = 6
 
 /** Runs `cb` once at the next animation frame (or after the fallback timer); returns its cancellation. */
 export function nextFrame(cb: () => void): () => void {
@@ -48,6 +52,8 @@ export interface FrameBatch {
  */
 export function createFrameBatch(): FrameBatch {
   let queue: (() => void)[] = []
+  /** the next task of `queue` to run */
+  let head = 0
   /** a frame is pending: calls wait for it */
   let cancel: (() => void) | null = null
   let disposed = false
@@ -60,20 +66,24 @@ export function createFrameBatch(): FrameBatch {
     }
   }
 
-  const onFrame = (): void => {
-    cancel = null
-    if (queue.length === 0) return // quiet: the next call runs at once again
-    flush()
-    // More may follow within the burst: keep batching until a frame passes without any.
-    if (!disposed) cancel = nextFrame(onFrame)
+  /** Runs queued tasks in order until none is left or `until` (performance.now) has passed. */
+  function run(until: number): void {
+    while (head < queue.length) {
+      apply(queue[head++])
+      if (performance.now() >= until) break
+    }
+    if (head >= queue.length) {
+      queue = []
+      head = 0
+    }
   }
 
-  function flush(): void {
-    while (queue.length) {
-      const batch = queue
-      queue = []
-      for (const task of batch) apply(task)
-    }
+  const onFrame = (): void => {
+    cancel = null
+    if (head >= queue.length) return // quiet: the next call runs at once again
+    run(performance.now() + BATCH_BUDGET_MS)
+    // What is left, and what comes meanwhile, goes at the next frame.
+    if (!disposed) cancel = nextFrame(onFrame)
   }
 
   return {
@@ -89,10 +99,13 @@ export function createFrameBatch(): FrameBatch {
         apply(task)
       }
     },
-    flush,
+    flush() {
+      run(Infinity)
+    },
     dispose() {
       disposed = true
       queue = []
+      head = 0
       cancel?.()
       cancel = null
     },

@@ -32,8 +32,10 @@ export interface VirtualListOptions<T> {
   /** rows within this distance (px) above and below the view are rendered too */
   overscan?: number
   /**
-   * asked when rows change size: true keeps the scroller at its end; by
-   * default a list scrolled down to its very end stays there
+   * true keeps the scroller at its end: the rows of the end are the ones
+   * rendered (rows added at the end go straight to their place) and rows
+   * that change size keep the end in view. Read reactively. By default a
+   * list scrolled down to its very end stays there when rows change size.
    */
   followEnd?: () => boolean
 }
@@ -128,7 +130,16 @@ export function useVirtualList<T>(o: VirtualListOptions<T>) {
     for (let i = 0; i < ks.length; i++) hs[i] = heights.get(ks[i]) ?? guess(list[i])
     return rowOffsets(hs, gap)
   })
-  const range = computed(() => visibleRange(offsets.value, gap, top.value - overscan, top.value + view.value + overscan))
+  const range = computed(() => {
+    const off = offsets.value
+    if (o.followEnd?.()) {
+      // the end's rows, whatever the scroller shows this instant (it is on its way there)
+      const n = off.length - 1
+      const bottom = n > 0 ? off[n] - gap : 0
+      return visibleRange(off, gap, bottom - view.value - overscan, bottom + 1)
+    }
+    return visibleRange(off, gap, top.value - overscan, top.value + view.value + overscan)
+  })
   const start = computed(() => range.value.start)
   const end = computed(() => range.value.end)
   const rows = computed<VirtualRow<T>[]>(() => {

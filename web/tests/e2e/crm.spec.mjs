@@ -74,7 +74,9 @@ describe('CRM settings', () => {
       const won = page.locator('.stage-row[data-id="2"] .won')
       await won.waitFor()
       assert.equal(await won.isChecked(), true)
-      await won.uncheck()
+      // A click, not uncheck(): the page may put the box back (the failed save) before
+      // uncheck() looks at it again.
+      await won.click()
       await page.locator('.ui-toast.is-error', { hasText: 'Stage store unavailable' }).waitFor()
       await until(async () => await won.isChecked(), 'the row reloaded')
       assert.equal(rig.api.state.customerStages.find((s) => s.id === 2).is_won, true)

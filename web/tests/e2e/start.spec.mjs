@@ -168,7 +168,8 @@ describe('title and language', () => {
         await page.waitForFunction((t) => document.title === t, c.title)
         assert.equal(await ls(page, 'lang'), c.lang)
         assert.equal(await page.evaluate(() => document.documentElement.lang), c.lang)
-        assert.equal(await hashOf(page), '#/login')
+        // The redirect to the sign-in page may finish after the catalogue (its page is fetched on demand).
+        await page.waitForFunction(() => location.hash === '#/login')
       } finally {
         await context.close()
       }

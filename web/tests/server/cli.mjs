@@ -4,18 +4,21 @@
 // address; the rest lists the demo accounts. Ends on Ctrl+C or SIGTERM.
 //
 //   node web/tests/server/cli.mjs [--port 8787] [--static DIR | --no-static] [--bulk 1000x5000]
-import { existsSync } from 'node:fs'
+//                                 [--tls-cert FILE --tls-key FILE]
+import { existsSync, readFileSync } from 'node:fs'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { parseArgs } from 'node:util'
 import { startFakeServer } from './fake-server.mjs'
 import { DEMO_PASSWORD, DEMO_RECOVERY_CODE, DEMO_SMS_CODE, DEMO_TOTP_CODE, USERS } from './data.mjs'
 
-const usage = `usage: node web/tests/server/cli.mjs [--port N] [--static DIR | --no-static] [--bulk CONVxMSG]
+const usage = `usage: node web/tests/server/cli.mjs [--port N] [--static DIR | --no-static] [--bulk CONVxMSG] [--tls-cert FILE --tls-key FILE]
   --port N        port on 127.0.0.1 (default 8787; 0 picks a free one)
   --static DIR    also serve this built console (default: web/dist when it exists)
   --no-static     serve no console
-  --bulk CxM      hold C generated conversations and M messages instead of the demo ones`
+  --bulk CxM      hold C generated conversations and M messages instead of the demo ones
+  --tls-cert FILE speak HTTPS with this certificate (PEM) for 127.0.0.1 ...
+  --tls-key FILE  ... and its key (PEM); both or neither`
 
 let args
 try {
@@ -25,6 +28,8 @@ try {
       static: { type: 'string' },
       'no-static': { type: 'boolean', default: false },
       bulk: { type: 'string' },
+      'tls-cert': { type: 'string' },
+      'tls-key': { type: 'string' },
       help: { type: 'boolean', short: 'h', default: false },
     },
   }).values
@@ -59,9 +64,23 @@ if (staticDir && !existsSync(staticDir)) {
   process.exit(2)
 }
 
+let tls
+if (args['tls-cert'] !== undefined || args['tls-key'] !== undefined) {
+  if (!args['tls-cert'] || !args['tls-key']) {
+    console.error(`--tls-cert and --tls-key go together\n${usage}`)
+    process.exit(2)
+  }
+  try {
+    tls = { cert: readFileSync(args['tls-cert']), key: readFileSync(args['tls-key']) }
+  } catch (e) {
+    console.error(`cannot read the certificate or key: ${e.message}`)
+    process.exit(2)
+  }
+}
+
 let server
 try {
-  server = await startFakeServer({ port, seed, staticDir })
+  server = await startFakeServer({ port, seed, staticDir, tls })
 } catch (e) {
   console.error(`cannot listen on 127.0.0.1:${port}: ${e.message}`)
   process.exit(1)

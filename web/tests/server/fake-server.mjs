@@ -8,6 +8,7 @@
 // (passwords and tokens included). The server listens on 127.0.0.1 only; never
 // expose it on a network.
 import { createServer } from 'node:http'
+import { createServer as createTlsServer } from 'node:https'
 import { createHmac } from 'node:crypto'
 import { readFile, stat } from 'node:fs/promises'
 import { extname, join, resolve, sep } from 'node:path'
@@ -24,7 +25,7 @@ for (const area of AREAS) addTexts(area.texts)
 const MINUTE = 60_000
 const LOG_LIMIT = 10_000 // oldest request-log and frame-log entries are dropped beyond this
 const BODY_LIMIT = 1 << 20
-const UPLOAD_LIMIT = 20 << 20 // a multipart upload to /api/agent/upload
+const UPLOAD_LIMIT = 20 << 20 // a multipart upload to /api/agent/upload (routes name their own limit)
 const MSG_PAGE = 100 // messages per page, newest first
 const ALL_PAGE = 50 // default page size of the "all" conversation list
 const REVOKE_WINDOW_MS = 120_000
@@ -202,8 +203,12 @@ export async function startFakeServer({
   tokenTtlSec = 24 * 3600,
   pingIntervalMs = 30_000,
   authTimeoutMs = 10_000,
+  // {cert, key} (PEM): speak HTTPS instead of HTTP (the desktop update tests'
+  // certificate for 127.0.0.1 from their own test CA)
+  tls,
 } = {}) {
   const host = '127.0.0.1'
+  const scheme = tls ? 'https' : 'http'
   const secret = newSecret()
   const clock = createClock()
   const state = { clock, revoked: new Set() }
@@ -761,7 +766,7 @@ export async function startFakeServer({
     const name = part.filename.replace(/[\u0000-\u001f\u007f/\\]/g, '_').slice(0, 200)
     state.files.push({ id, tenant_id: ctx.user.tenant_id, name, mime: part.mime, body: part.body })
     return { id, mime: part.mime, orig_name: name }
-  })
+  }, { uploadLimit: UPLOAD_LIMIT })
 
   // The AI's suggested reply for a conversation.
   route('POST', '/api/agent/conversations/:id/suggest', (ctx) => {
@@ -848,11 +853,14 @@ export async function startFakeServer({
   // lives in the areas (tenant settings, agents, team …).
 
   // Every area adds its routes after the core ones (see areas/README.md).
+  let serverOrigin = '' // "http(s)://127.0.0.1:<port>", once listening
   const areaApi = {
     route, state, clock, fail, body, str, iso, timeOf, issueToken, broadcast, push, publicConv,
     conversationOf, addMessage, checkPassword, hashPassword, findAccount, fileSig,
     nextId: (kind, start) => nextId(state, kind, start),
     page: pageOf,
+    multipartFile,
+    origin: () => serverOrigin,
   }
   for (const area of AREAS) area.routes?.(areaApi)
 
@@ -945,7 +953,9 @@ export async function startFakeServer({
     const path = url.pathname
     const lang = String(req.headers['x-ui-lang'] ?? '')
     const multipart = /^multipart\/form-data/i.test(req.headers['content-type'] ?? '')
-    const { raw, bytes, tooLarge } = await readBody(req, multipart && path === '/api/agent/upload' ? UPLOAD_LIMIT : BODY_LIMIT)
+    // A route that takes file uploads names its own limit (`uploadLimit`).
+    const found = matchRoute(req.method === 'HEAD' ? 'GET' : req.method, path)
+    const { raw, bytes, tooLarge } = await readBody(req, multipart && found?.route.uploadLimit ? found.route.uploadLimit : BODY_LIMIT)
     const json =
       !multipart && (/json/i.test(req.headers['content-type'] ?? '') || raw.trimStart().startsWith('{'))
         ? parseJson(raw)
@@ -979,7 +989,6 @@ export async function startFakeServer({
     try {
       if (tooLarge) fail(413, 'tooLarge')
       if (json.bad) fail(400, 'badJson')
-      const found = matchRoute(req.method === 'HEAD' ? 'GET' : req.method, path)
       const ctx = { req, res, url, path, query: entry.query, body: json.value, bytes, lang, params: found?.params ?? {} }
       if (!found?.route.public) {
         // Everything but the sign-in calls, "/healthz" and signed file links
@@ -1153,7 +1162,7 @@ export async function startFakeServer({
     res.end(req.method === 'HEAD' ? undefined : data)
   }
 
-  const server = createServer((req, res) => {
+  const handle = (req, res) => {
     const url = new URL(req.url ?? '/', 'http://fake.invalid')
     const p = url.pathname
     let work
@@ -1166,7 +1175,10 @@ export async function startFakeServer({
       process.stderr.write(`fake server: ${req.method} ${p}: ${e?.stack ?? e}\n`)
       answer(res, 500, { message: 'internal error of the fake server' })
     })
-  })
+  }
+  const server = tls ? createTlsServer({ cert: tls.cert, key: tls.key }, handle) : createServer(handle)
+  // A failed TLS handshake (a client that does not trust the test CA) ends that connection only.
+  server.on('tlsClientError', () => {})
   server.on('upgrade', (req, socket, head) => {
     const p = new URL(req.url ?? '/', 'http://fake.invalid').pathname
     if (p !== '/ws/agent') return socket.destroy()
@@ -1179,8 +1191,10 @@ export async function startFakeServer({
   })
   const actualPort = server.address().port
 
+  serverOrigin = `${scheme}://${host}:${actualPort}`
+
   return {
-    url: `http://${host}:${actualPort}`,
+    url: serverOrigin,
     port: actualPort,
     state,
     requests,

@@ -2,7 +2,7 @@
 // rest of the burst at the next animation frame, in order; a timer where no
 // frames come.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { FRAME_FALLBACK_MS, createFrameBatch, perFrame } from '@/composables/frames'
+import { BATCH_BUDGET_MS, FRAME_FALLBACK_MS, createFrameBatch, perFrame } from '@/composables/frames'
 import { fakeFrames, type FakeFrames } from './fake-shell'
 
 let frames: FakeFrames
@@ -39,6 +39,28 @@ describe('createFrameBatch', () => {
     await frames.next()
     b('z')
     expect(log.at(-1)).toBe('bz')
+  })
+
+  it('a frame takes the queue only as long as its budget allows; the rest follows at the next frames, in order', async () => {
+    let now = 1000
+    vi.spyOn(performance, 'now').mockImplementation(() => now)
+    const batch = createFrameBatch()
+    const log: number[] = []
+    // each handler takes a third of the budget
+    const slow = batch.wrap((n: number) => {
+      log.push(n)
+      now += BATCH_BUDGET_MS / 3
+    })
+    for (let i = 0; i < 10; i++) slow(i)
+    expect(log).toEqual([0])
+    await frames.next()
+    expect(log).toEqual([0, 1, 2, 3])
+    await frames.next()
+    expect(log).toEqual([0, 1, 2, 3, 4, 5, 6])
+    slow(10) // comes meanwhile: behind the ones still waiting
+    await frames.next(2)
+    expect(log).toEqual([0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10])
+    vi.restoreAllMocks()
   })
 
   it('a handler that throws does not keep the rest of the batch from running', async () => {

@@ -20,6 +20,7 @@ import { wsClient, type WsClient } from '@/api/ws'
 import { translate } from '@/i18n'
 import { LS, SS, lsGet, lsSet, ssGet, ssRemove } from '@/storage'
 import { confirmDialog, dialog, toast } from '@/ui/host'
+import { prepareDateFormats } from '@/ui/format'
 import { coalesced } from '@/composables/coalesce'
 import { createFrameBatch } from '@/composables/frames'
 import { MSG_PAGE, TYPING_MS, closeTopLayer, fileIdOf, idKey, isServerId, safeAddress, withFlags, type Layer } from './model'
@@ -632,6 +633,7 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
 
   const unsubscribe: (() => void)[] = []
   const frames = createFrameBatch()
+  let dateTimer: ReturnType<typeof setTimeout> | undefined
   let clockTimer: ReturnType<typeof setInterval> | undefined
 
   function mount(): void {
@@ -640,6 +642,8 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     void loadMe()
     void loadList()
     void refreshCounters()
+    // The rows' times are formatted while the lists are on their way (once the requests are out).
+    dateTimer = setTimeout(() => prepareDateFormats('time', 'date'), 0)
     loadAgentsAndChannels()
     live.connect()
     const batched = frames.wrap
@@ -668,6 +672,7 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     for (const off of unsubscribe.splice(0)) off()
     frames.dispose()
     clearInterval(clockTimer)
+    clearTimeout(dateTimer)
     for (const t of typingTimers) clearTimeout(t)
     typingTimers.clear()
     translator.dispose()

@@ -6,6 +6,7 @@
 import { createHash, randomBytes } from 'node:crypto'
 import { text as serverText } from '../data.mjs'
 import { checkPassword } from '../tokens.mjs'
+import { recordAudit } from './platform-audit.mjs'
 import { checkCommission, maskPayment, paymentToStore } from './platform-commerce.mjs'
 
 /** What the password of an SMTP account reads as in every answer. */
@@ -142,6 +143,7 @@ export default {
       for (const [k, v] of Object.entries(b)) check(k, v)
       const payment = 'payment' in b ? paymentToStore(b.payment, state.platformSettings.payment, bad) : undefined
       for (const [k, v] of Object.entries(b)) state.platformSettings[k] = k === 'payment' ? payment : structuredClone(v)
+      recordAudit(state, ctx, 'platform_settings_change', Object.keys(b).join(', '))
       return {}
     })
 
@@ -268,6 +270,7 @@ export default {
         state.platformWords.push({ id: nextId('platformWords'), word })
         added++
       }
+      recordAudit(state, ctx, 'sensitive_import', String(added))
       return { added, skipped }
     })
   },

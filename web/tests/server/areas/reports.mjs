@@ -1,6 +1,7 @@
 // The tenant's figures: today's overview of the dashboard, the service report
-// over a range (optionally of one channel), the group and customer reports,
-// and the platform's announcements with a read mark per user.
+// over a range (optionally of one channel), the group and customer reports.
+// (The platform's announcements that the dashboard lists are served by
+// areas/announcements.mjs, from what the operators published.)
 //
 // The figures are computed from a small activity record per tenant, day and
 // channel, so a range or a channel changes what the reports say:
@@ -10,7 +11,7 @@
 //               csat_good, csat_total}}}]
 //   usage:    [{tenant_id, age_d, model, kind, calls, tokens, credits}]
 // Seed members (each replaces its demo data): `activity`, `usage`,
-// `announcements` ([{id, title}]), `pendingQuestions` ({<tenant id>: n}).
+// `pendingQuestions` ({<tenant id>: n}).
 // Tenant 2 has no activity at all (an empty dashboard).
 
 const DAY_MS = 86_400_000
@@ -67,26 +68,14 @@ function demoUsage() {
   return out
 }
 
-function demoAnnouncements() {
-  return [
-    { id: 1, title: 'Scheduled maintenance on Sunday, 02:00–04:00 (UTC+8)' },
-    { id: 2, title: 'New: live translation now covers ten languages' },
-  ]
-}
-
 const sum = (list, f) => list.reduce((s, x) => s + (Number(f(x)) || 0), 0)
 
 export default {
   name: 'reports',
-  texts: {
-    noAnnouncement: ['公告不存在', 'No such announcement.'],
-  },
 
   load(state, seed) {
     state.activity = (seed.activity ?? demoActivity()).map((a) => ({ tenant_id: 1, handoffs: [], agents: {}, ...a }))
     state.aiUsage = (seed.usage ?? demoUsage()).map((u) => ({ tenant_id: 1, ...u }))
-    state.announcements = (seed.announcements ?? demoAnnouncements()).map((a) => ({ ...a }))
-    state.announcementReads = new Set()
     state.pendingQuestions = { 1: 2, ...(seed.pendingQuestions ?? {}) }
   },
 
@@ -268,19 +257,6 @@ export default {
         })
 
       return { total: customers.length, stage_dist, daily_new, channel_dist, agent_stats, funnel }
-    })
-
-    route('GET', '/api/admin/announcements/unread', (ctx) => ({
-      items: state.announcements
-        .filter((a) => !state.announcementReads.has(`${ctx.user.id}:${a.id}`))
-        .map(({ id, title }) => ({ id, title })),
-    }))
-
-    route('POST', '/api/admin/announcements/:id/read', (ctx) => {
-      const a = state.announcements.find((x) => String(x.id) === ctx.params.id)
-      if (!a) fail(404, 'noAnnouncement')
-      state.announcementReads.add(`${ctx.user.id}:${a.id}`)
-      return {}
     })
   },
 }
