@@ -87,6 +87,13 @@ describe('conversation actions', () => {
     assert.equal((await call('GET', '/api/agent/conversations/3')).json.customer.name, 'Ben Ortiz')
   })
 
+  it('to-customer links a customer who has the visitor’s phone instead of making one', async () => {
+    server.reset({ customers: [{ id: 2, name: 'Ben Ortiz', contacts: [{ kind: 1, value: '13700001111' }] }] })
+    assert.deepEqual((await call('POST', '/api/agent/visitors/5003/to-customer')).json, { customer_id: 2 })
+    assert.equal(server.state.customers.length, 1)
+    assert.equal((await call('GET', '/api/agent/conversations/3')).json.customer.id, 2)
+  })
+
   it('a ticket from a conversation takes its visitor and customer and leaves a notice', async () => {
     const r = await call('POST', '/api/agent/tickets', { body: { title: 'Damaged', description: '', priority: 2, conversation_id: 1, with_files: true } })
     assert.equal(r.status, 200)

@@ -7,6 +7,7 @@ import { mount, type VueWrapper } from '@vue/test-utils'
 import type { Conversation, Message } from '@/api/workspace'
 import { createWsClient, type WsClient } from '@/api/ws'
 import ConvHeader from '@/components/workspace/ConvHeader.vue'
+import ConvList from '@/components/workspace/ConvList.vue'
 import {
   ACTIONS,
   agentChoiceLabel,
@@ -312,6 +313,27 @@ describe('actions', () => {
     expect(posts(path).map((r) => r.data)).toEqual([{ to: 9 }])
     expect(ws!.state.dialogs.assign).toBe(false)
     expect(ws!.state.open).toMatchObject({ id: 4, status: 1 })
+  })
+
+  it.each([
+    [true, 1],
+    [false, 0],
+  ])('the "My group" link for a leader %s', async (leader, links) => {
+    http.on('GET', '/auth/me', { body: { work_lang: 'en', is_leader: leader } })
+    await start()
+    wrapper = mount(ConvList, { global: { provide: { [WORKSPACE as symbol]: ws }, mocks: { $t: translate } } })
+    await settle()
+    expect(wrapper.findAll('.ws-my-group')).toHaveLength(links)
+    if (!leader) return
+    await wrapper.find('.ws-my-group').trigger('click')
+    expect(wrapper.emitted('myGroup')).toHaveLength(1)
+  })
+
+  it('the group view lists the members of the leader’s group', async () => {
+    http.on('GET', '/agent/group/members', { body: { items: [{ id: 9, name: 'Bo', display_name: 'Bobby', is_leader: true, availability: 1 }] } })
+    await start()
+    await actions.openGroupMembers()
+    expect([ws!.state.dialogs.groupMembers, actions.state.members.map((m) => m.display_name)]).toEqual([true, ['Bobby']])
   })
 
   it('a leader whose members cannot be read gets an error and no dialog; so does the group view', async () => {
