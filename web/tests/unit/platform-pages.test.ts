@@ -9,6 +9,8 @@ import { installFakeHttp, type FakeHttp } from './fake-http'
 import { freshImport, settle } from './fake-shell'
 
 vi.mock('qrcode', () => ({ default: { toDataURL: vi.fn(async () => 'data:image/png;base64,UVI=') } }))
+// The portal's home page draws charts, and jsdom has no canvas.
+vi.mock('@/ui/charts', () => ({ echarts: { init: () => ({ setOption() {}, resize() {}, dispose() {} }) } }))
 
 type RouterModule = typeof import('@/router')
 

@@ -83,7 +83,7 @@ function demoSmsLedger() {
   ]
 }
 
-const orderNo = (id, ms) => 'ORD' + new Date(ms).toISOString().slice(0, 10).replaceAll('-', '') + String(id).padStart(5, '0')
+export const orderNo = (id, ms) => 'ORD' + new Date(ms).toISOString().slice(0, 10).replaceAll('-', '') + String(id).padStart(5, '0')
 
 /** `ms` moved on by whole calendar months (the day clamped to the month's end). */
 function addMonths(ms, months) {

@@ -20,8 +20,8 @@ import { creditsOf, fulfil } from './billing.mjs'
 const DAY = 86_400_000
 const PRICE_CURRENCIES = ['USD', 'EUR', 'GBP', 'JPY', 'KRW', 'RUB', 'AED', 'SGD', 'HKD', 'TWD']
 const BILLING_CURRENCIES = ['CNY', ...PRICE_CURRENCIES]
-// Demo exchange rates into CNY, for the tenants' "total paid" only.
-const CNY_PER = { CNY: 1, USD: 7.2, EUR: 7.8, GBP: 9.1, JPY: 0.048, KRW: 0.0053, RUB: 0.08, AED: 1.96, SGD: 5.3, HKD: 0.92, TWD: 0.22 }
+// Demo exchange rates into CNY, for the platform's and the resellers' CNY figures only.
+export const CNY_PER = { CNY: 1, USD: 7.2, EUR: 7.8, GBP: 9.1, JPY: 0.048, KRW: 0.0053, RUB: 0.08, AED: 1.96, SGD: 5.3, HKD: 0.92, TWD: 0.22 }
 const PAY_KINDS = ['openpay', 'cnpay', 'mor']
 export const PAY_SECRETS = ['app_secret', 'merchant_key', 'api_key', 'webhook_secret']
 const LEGACY_PAY_FIELDS = ['gateway_url', 'merchant_id', 'merchant_key', 'mor_api_key', 'mor_store_id', 'mor_variant_id', 'mor_webhook_secret']
@@ -171,6 +171,61 @@ function csv(rows) {
     return /[",\n]/.test(safe) ? '"' + safe.replace(/"/g, '""') + '"' : safe
   }
   return '\ufeff' + rows.map((r) => r.map(cell).join(',')).join('\n') + '\n'
+}
+
+const accountIn = (lists, field, value) =>
+  lists.some((list) => (list ?? []).some((a) => String(a[field] ?? '').toLowerCase() === value))
+
+/**
+ * The new tenant's name and first administrator from a create request (the
+ * platform's or a reseller's): name, e-mail (unique across every realm),
+ * optional user name and the initial password of at least 8 characters.
+ */
+export function readTenantAccount(state, b, fail, bad) {
+  const name = typeof b.name === 'string' ? b.name.trim() : ''
+  if (!name) fail(400, 'nameRequired')
+  const email = typeof b.admin_email === 'string' ? b.admin_email.trim().toLowerCase() : ''
+  if (!email) fail(400, 'emailRequired')
+  if (!/^[^@\s]+@[^@\s]+\.[^@\s]+$/.test(email)) bad('admin_email')
+  if (accountIn([state.users, state.resellers, state.platformAdmins], 'email', email)) fail(400, 'emailTaken')
+  const username = typeof b.admin_username === 'string' ? b.admin_username.trim() : ''
+  if (username.includes('@')) fail(400, 'usernameAt')
+  if (username && accountIn([state.users, state.resellers], 'username', username.toLowerCase())) fail(400, 'usernameTaken')
+  const password = typeof b.init_password === 'string' ? b.init_password : ''
+  if (password.length < 8) fail(400, 'weakInitPassword')
+  return { name, email, username, password }
+}
+
+/**
+ * Adds a tenant with its settings record, SMS balance and first administrator
+ * (who must change the initial password); answers the new id. `o`: name,
+ * email, username, password (hashed), planId (0 = trial), resellerId,
+ * maxAgents, credits, sms, expiry (ISO).
+ */
+export function addTenant(state, o, now) {
+  const id = state.tenants.reduce((m, t) => Math.max(m, t.id), 0) + 1
+  state.tenants.push({
+    id, name: o.name, currency: 'CNY', region: 'CN', reseller_id: o.resellerId ?? null, max_agents: o.maxAgents,
+    status: 0, deleted_at: null, invalid_ref: '', created_at: new Date(now).toISOString(),
+  })
+  const template = state.tenantSettings?.get(1)
+  const s = { ...(template ? structuredClone(template) : {}), credits_balance: o.credits, plan_id: o.planId, plan_expires_at: o.expiry }
+  if (state.tenantSettings) state.tenantSettings.set(id, s)
+  else {
+    state.billingSettings ??= new Map()
+    state.billingSettings.set(id, s)
+  }
+  state.billing.sms.set(id, o.sms)
+  state.users.push({
+    id: state.users.reduce((m, u) => Math.max(m, u.id), 0) + 1,
+    tenant_id: id, role: 1, name: o.username || o.email.split('@')[0], email: o.email, username: o.username || o.email, phone: '',
+    must_change_password: true, totp: false, password: o.password, recovery_codes: new Set(),
+    availability: 0, ui_lang: '', work_lang: 'zh-CN', token_epoch: 0, today_todos: 0,
+    stats: { handled: 0, resolved: 0, csat_good: 0, csat_total: 0 },
+    display_name: '', avatar_path: '', phone_verified: false, sound_on: true, desktop_notify: false, totp_pending: null,
+    status: 0, max_concurrent: 0, group_id: null, is_leader: false, last_login_at: null,
+  })
+  return id
 }
 
 export default {
@@ -628,17 +683,7 @@ export default {
 
     route('POST', '/api/platform/tenants', (ctx) => {
       const b = body(ctx)
-      const name = str(b.name ?? '').trim()
-      if (!name) fail(400, 'nameRequired')
-      const email = str(b.admin_email ?? '').trim().toLowerCase()
-      if (!email) fail(400, 'emailRequired')
-      if (!/^[^@\s]+@[^@\s]+\.[^@\s]+$/.test(email)) bad('admin_email')
-      if (emailTaken(email)) fail(400, 'emailTaken')
-      const username = str(b.admin_username ?? '').trim()
-      if (username.includes('@')) fail(400, 'usernameAt')
-      if (username && usernameTaken(username.toLowerCase())) fail(400, 'usernameTaken')
-      const password = str(b.init_password ?? '')
-      if (password.length < 8) fail(400, 'weakInitPassword')
+      const account = readTenantAccount(state, b, fail, bad)
       const plan = b.plan_id !== undefined ? (B().plans.find((p) => p.id === Number(b.plan_id)) ?? fail(400, 'planNotFound')) : null
       const reseller = b.reseller_id !== undefined ? (resellerById(b.reseller_id) ?? fail(400, 'resellerNotFound')) : null
       if (!Number.isInteger(b.max_agents) || b.max_agents < 1) bad('max_agents')
@@ -648,29 +693,10 @@ export default {
       const expiry = b.plan_expires_at
         ? dateToIso(str(b.plan_expires_at), 'plan_expires_at')
         : iso(plan ? addMonths(now, plan.duration_months) : now + trialDays * DAY)
-      const id = state.tenants.reduce((m, t) => Math.max(m, t.id), 0) + 1
-      const tenant = {
-        id, name, currency: 'CNY', region: 'CN', reseller_id: reseller?.id ?? null, max_agents: b.max_agents,
-        status: 0, deleted_at: null, invalid_ref: '', created_at: iso(now),
-      }
-      state.tenants.push(tenant)
-      const template = state.tenantSettings?.get(1)
-      const s = { ...(template ? structuredClone(template) : {}), credits_balance: b.init_credits, plan_id: plan?.id ?? 0, plan_expires_at: expiry }
-      if (state.tenantSettings) state.tenantSettings.set(id, s)
-      else {
-        state.billingSettings ??= new Map()
-        state.billingSettings.set(id, s)
-      }
-      B().sms.set(id, b.init_sms)
-      state.users.push({
-        id: state.users.reduce((m, u) => Math.max(m, u.id), 0) + 1,
-        tenant_id: id, role: 1, name: username || email.split('@')[0], email, username: username || email, phone: '',
-        must_change_password: true, totp: false, password: hashPassword(password), recovery_codes: new Set(),
-        availability: 0, ui_lang: '', work_lang: 'zh-CN', token_epoch: 0, today_todos: 0,
-        stats: { handled: 0, resolved: 0, csat_good: 0, csat_total: 0 },
-        display_name: '', avatar_path: '', phone_verified: false, sound_on: true, desktop_notify: false, totp_pending: null,
-        status: 0, max_concurrent: 0, group_id: null, is_leader: false, last_login_at: null,
-      })
+      const id = addTenant(state, {
+        ...account, password: hashPassword(account.password), planId: plan?.id ?? 0, resellerId: reseller?.id ?? null,
+        maxAgents: b.max_agents, credits: b.init_credits, sms: b.init_sms, expiry,
+      }, now)
       return { id }
     })
 

@@ -8,6 +8,7 @@ import { text as serverText } from '../data.mjs'
 import { checkPassword } from '../tokens.mjs'
 import { recordAudit } from './platform-audit.mjs'
 import { checkCommission, maskPayment, paymentToStore } from './platform-commerce.mjs'
+import { checkSiteBasic } from './site.mjs'
 
 /** What the password of an SMTP account reads as in every answer. */
 export const SMTP_MASK = '******'
@@ -122,6 +123,9 @@ export default {
           return
         case 'commission':
           checkCommission(v, bad)
+          return
+        case 'site_basic':
+          checkSiteBasic(v, bad)
           return
         case 'public_url':
           // the server's own address: no page writes it

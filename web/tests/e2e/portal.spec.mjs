@@ -1,0 +1,134 @@
+// The reseller portal in Chromium against the fake server (browser only): a
+// reseller opens a trial account for a customer and pays its renewal (the
+// payment page opens; the channel's call-back is played by the fake), reads
+// the commission it earned and requests a withdrawal; failures: a refused
+// account stays in its dialog, a refused withdrawal keeps the input.
+import { after, before, beforeEach, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { startFakeServer } from '../server/fake-server.mjs'
+import { consoleDist, launchBrowser, mounted, seedStorage } from './support.mjs'
+
+let api
+let browser
+
+before(async () => {
+  api = await startFakeServer({ port: 0, staticDir: consoleDist() })
+  browser = await launchBrowser()
+})
+
+after(async () => {
+  await browser?.close()
+  await api?.close()
+})
+
+beforeEach(() => api.reset())
+
+/** A portal page signed in as Rex (reseller 1); window.open records instead of opening. */
+async function onPage(hash, body) {
+  const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1400, height: 900 } })
+  await seedStorage(context, { lang: 'en', portal_token: api.mintToken({ userId: 1, realm: 'portal' }) })
+  await context.addInitScript(() => {
+    window.__opened = []
+    window.open = (url) => {
+      window.__opened.push(String(url))
+      return null
+    }
+  })
+  const page = await context.newPage()
+  const errors = []
+  page.on('pageerror', (e) => errors.push(e))
+  try {
+    await page.goto(api.url + '/' + hash)
+    await mounted(page)
+    await body(page)
+    assert.deepEqual(errors, [])
+  } finally {
+    await context.close()
+  }
+}
+
+// Case-sensitive, so that "Saved" does not match "…nothing was saved".
+const toast = (page, text) => page.locator('.ui-toast', { hasText: new RegExp(text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')) }).first().waitFor()
+const control = async (path, body) =>
+  (await fetch(api.url + '/__control' + path, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) })).json()
+
+describe('reseller portal', () => {
+  it('opens a trial account, pays its renewal, sees the commission and asks for a withdrawal', async () => {
+    await onPage('#/portal', async (page) => {
+      await page.locator('.ph-page[data-loaded="1"]').waitFor()
+      assert.equal(await page.locator('[data-card=withdrawable] .ph-value').innerText(), 'CN¥369.66')
+
+      // a refused account stays in the dialog with the server's message
+      await page.locator('.ph-create').click()
+      await page.locator('#ptc-name').fill('Gamma Goods')
+      await page.locator('#ptc-email').fill('admin@demo.test')
+      await page.locator('#ptc-password').fill('secret123')
+      await page.locator('.ptc-save').click()
+      await page.locator('.ptc-err', { hasText: 'This email address is already in use.' }).waitFor()
+      await page.locator('#ptc-email').fill('owner@gamma.test')
+      await page.locator('.ptc-save').click()
+      await page.locator('.modal[data-modal=pt-create]').waitFor({ state: 'detached' })
+      await toast(page, 'Saved')
+      const tenant = api.state.tenants.find((t) => t.name === 'Gamma Goods')
+      assert.equal(tenant.reseller_id, 1)
+      const row = page.locator(`.pt-row[data-id="${tenant.id}"]`)
+      await row.waitFor()
+      assert.equal(await row.locator('td').nth(1).innerText(), 'Trial')
+      assert.equal(await page.locator('[data-card=tenants] .ph-value').innerText(), '2')
+
+      await row.locator('.pt-renew').click()
+      await page.locator('#ptr-plan option').first().waitFor({ state: 'attached' })
+      assert.equal(await page.locator('#ptr-plan option').first().innerText(), 'Basic · CN¥299.00')
+      await page.locator('.ptr-pay').click()
+      await page.locator('.modal[data-modal=pt-renew]').waitFor({ state: 'detached' })
+      await toast(page, 'Payment page opened. Refresh here after paying.')
+      const opened = await page.evaluate(() => window.__opened)
+      assert.equal(opened.length, 1)
+      const orderNo = new URL(opened[0]).searchParams.get('order_no')
+      assert.match(opened[0], /^https:\/\/pay\.example\.test\//)
+
+      // the channel calls back: the plan is active and the commission is credited
+      assert.equal((await control('/billing/gateway-paid', { order_no: orderNo })).ok, true)
+      await page.reload()
+      await mounted(page)
+      await page.locator(`.pt-row[data-id="${tenant.id}"] td:nth-child(2)`, { hasText: 'Basic' }).waitFor()
+      assert.equal(await page.locator('[data-card=withdrawable] .ph-value').innerText(), 'CN¥429.46')
+
+      await page.locator('a[href="#/portal/commission"]').click()
+      const credit = page.locator('.pc-row').first()
+      await credit.waitFor()
+      assert.equal(await credit.locator('td').nth(2).innerText(), 'Gamma Goods')
+      assert.equal(await credit.locator('.pc-amount').innerText(), '+CN¥59.80')
+
+      await page.locator('a[href="#/portal/withdraw"]').first().click()
+      await page.locator('.pw-page[data-loaded="1"]').waitFor()
+      assert.equal(await page.locator('#pw-payee').inputValue(), 'Alipay rex@demo.test')
+      assert.equal(await page.locator('#pw-currency').count(), 0)
+      await page.locator('#pw-amount').fill('150')
+      await page.locator('.pw-apply').click()
+      await toast(page, 'Withdrawal request submitted — waiting for platform review')
+      await page.locator('.pw-balance', { hasText: 'CN¥279.46' }).waitFor()
+      const made = api.state.withdrawals.at(-1)
+      assert.deepEqual([made.reseller_id, made.amount_cents, made.currency, made.status], [1, 15000, 'CNY', 0])
+      await page.locator(`.pw-row[data-id="${made.id}"][data-status="0"]`).waitFor()
+    })
+  })
+
+  it('a refused withdrawal shows the server\'s message and keeps the input; a pending one is cancelled after the question', async () => {
+    await onPage('#/portal/withdraw', async (page) => {
+      await page.locator('.pw-page[data-loaded="1"]').waitFor()
+      await page.locator('#pw-amount').fill('50')
+      await page.locator('.pw-apply').click()
+      await toast(page, 'The minimum withdrawal is 100.00.')
+      assert.equal(await page.locator('#pw-amount').inputValue(), '50')
+
+      const pending = page.locator('.pw-row[data-status="0"]')
+      await pending.locator('.pw-cancel').click()
+      await page.locator('.ui-dlg').waitFor()
+      assert.equal(await page.locator('.ui-dlg-msg').innerText(), 'Cancel this withdrawal of ¥500.00? The amount returns to your balance.')
+      await page.locator('.ui-dlg .ui-btn-primary').click()
+      await page.locator('.pw-row[data-id="1"][data-status="3"]').waitFor()
+      await page.locator('.pw-balance', { hasText: 'CN¥869.66' }).waitFor()
+    })
+  })
+})
