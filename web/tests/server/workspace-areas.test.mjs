@@ -2,30 +2,17 @@
 // (areas/conversations.mjs), tickets made from a conversation, and the
 // knowledge base's document import and unanswered questions (areas/kb.mjs):
 // the rules the workspace and knowledge-base browser tests lean on.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from './fake-server.mjs'
 import { splitDocument } from './areas/kb.mjs'
+import { request, useFakeServer } from './test-kit.mjs'
 
-let server
-before(async () => {
-  server = await startFakeServer()
-})
-after(async () => {
-  await server?.close()
-})
-beforeEach(() => server.reset())
+const server = useFakeServer()
 
+/** A call as the user `user` (default Alex, an agent of tenant 1); `form` goes as multipart. */
 async function call(method, path, { user = 2, body, form } = {}) {
-  const res = await fetch(server.url + path, {
-    method,
-    headers: {
-      Authorization: 'Bearer ' + server.mintToken({ userId: user }),
-      ...(body !== undefined ? { 'Content-Type': 'application/json' } : {}),
-    },
-    body: form ?? (body === undefined ? undefined : JSON.stringify(body)),
-  })
-  return { status: res.status, json: await res.json().catch(() => null) }
+  const r = await request(server, method, path, { token: server.mintToken({ userId: user }), body, raw: form })
+  return { status: r.status, json: r.body }
 }
 const conv = (id, user = 2) => server.state.conversations.find((c) => c.id === id)
 const lastMessage = (id) => server.state.messages.filter((m) => m.conversation_id === id).at(-1)
