@@ -18,28 +18,23 @@ import os
 import shutil
 import ssl
 import subprocess
-import tempfile
 import unittest
 import urllib.request
 
 import client
 import fake_server
 import harness
-from test_update import QUERY, Keys
+from test_update import QUERY, product_keys
 
 TEST_KEY_BIN = os.environ.get("OVRIX_TEST_KEY_BIN", "")
-TEST_KEY_DIR = os.environ.get("OVRIX_TEST_KEY_DIR", "")
 WEB = os.path.join(harness.SOURCE_DIR, "web")
 
 
 class ReleaseLoopTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.dir = tempfile.mkdtemp(prefix="ovrix-releases-")
-        cls.keys = Keys(cls.dir)
-        # The key pair whose public half the executable was built with.
-        for ext in ("key", "pub"):
-            shutil.copy(os.path.join(TEST_KEY_DIR, "test." + ext), os.path.join(cls.dir, "product." + ext))
+        cls.keys = product_keys("ovrix-releases-")
+        cls.dir = cls.keys.dir
         # The browser build of the console, as a web server would serve it.
         cls.dist = os.path.join(cls.dir, "console")
         subprocess.run(["node", os.path.join(WEB, "node_modules", "vite", "bin", "vite.js"), "build",

@@ -36,6 +36,17 @@ def b64(path):
         return base64.b64encode(f.read()).decode()
 
 
+def product_keys(prefix):
+    """`Keys` in a new temporary directory that also hold, as the "product"
+    pair, the key pair whose public half the test-key executable was built
+    with (from OVRIX_TEST_KEY_DIR)."""
+    keys = Keys(tempfile.mkdtemp(prefix=prefix))
+    for ext in ("key", "pub"):
+        shutil.copy(os.path.join(os.environ.get("OVRIX_TEST_KEY_DIR", ""), "test." + ext),
+                    os.path.join(keys.dir, "product." + ext))
+    return keys
+
+
 class Keys:
     """A test CA with a server certificate for 127.0.0.1, two minisign key
     pairs and signed packages, made once for the module."""

@@ -13,7 +13,6 @@ import base64
 import hashlib
 import os
 import shutil
-import tempfile
 import threading
 import unittest
 
@@ -21,7 +20,7 @@ import dbus
 
 import client
 import harness
-from test_update import FakeTools, Keys, ReleaseServer
+from test_update import FakeTools, ReleaseServer, product_keys
 
 TEST_KEY_BIN = os.environ.get("OVRIX_TEST_KEY_BIN", "")
 TEST_KEY_DIR = os.environ.get("OVRIX_TEST_KEY_DIR", "")
@@ -43,11 +42,8 @@ def name_owner(name):
 class ProductUpdateTest(FakeTools, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.dir = tempfile.mkdtemp(prefix="ovrix-update-keys-")
-        cls.keys = Keys(cls.dir)
-        # The key pair whose public half the executable was built with.
-        for ext in ("key", "pub"):
-            shutil.copy(os.path.join(TEST_KEY_DIR, "test." + ext), os.path.join(cls.dir, "product." + ext))
+        cls.keys = product_keys("ovrix-update-keys-")
+        cls.dir = cls.keys.dir
 
     @classmethod
     def tearDownClass(cls):
