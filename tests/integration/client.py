@@ -145,6 +145,19 @@ def request_update_check(d):
         raise AssertionError("app:check-update not emitted: %r" % got)
 
 
+def hear_update_events(d):
+    """From now on the page notes the updater's answers it hears
+    ("update:ready", "update:none") in window.__heard, in order."""
+    got = d.execute_async("""
+        const done = arguments[0];
+        window.__heard = [];
+        Promise.all(['update:ready', 'update:none'].map((name) =>
+          window.__OVRIX_SHELL__.event.listen(name, (e) => window.__heard.push(e.event))))
+          .then(() => done(true), (e) => done(String(e)));""")
+    if got is not True:
+        raise AssertionError("listening to the update events failed: %r" % got)
+
+
 def dialog(d):
     """Title, message and button texts of the console's dialog on screen, or None."""
     return d.execute("""

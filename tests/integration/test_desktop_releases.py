@@ -105,12 +105,7 @@ class ReleaseLoopTest(unittest.TestCase):
         d = harness.WebDriver(self.home, binary=TEST_KEY_BIN)
         self.drivers.append(d)
         client.console_in_english(d)
-        d.execute_async("""
-            const done = arguments[0];
-            window.__heard = [];
-            Promise.all(['update:ready', 'update:none'].map((name) =>
-              window.__OVRIX_SHELL__.event.listen(name, (e) => window.__heard.push(e.event))))
-              .then(() => done(true), (e) => done(String(e)));""")
+        client.hear_update_events(d)
         return d
 
     def test_a_release_published_on_the_release_page_is_offered_by_the_client(self):

@@ -145,12 +145,7 @@ class ProductUpdateTest(FakeTools, unittest.TestCase):
         served = self.server.served[path] = threading.Event()
         self.server.answers = [(200, answer), (204, None)]
         d = self.start()
-        d.execute_async("""
-            const done = arguments[0];
-            window.__heard = [];
-            Promise.all(['update:ready', 'update:none'].map((name) =>
-              window.__OVRIX_SHELL__.event.listen(name, (e) => window.__heard.push(e.event))))
-              .then(() => done(true), (e) => done(String(e)));""")
+        client.hear_update_events(d)
         client.request_update_check(d)
         self.assertTrue(served.wait(60), "the package was downloaded")
         # A second check finds nothing newer and says so; nothing came before it.
