@@ -1,7 +1,7 @@
 // Page kit additions: an amount in currency units as cents (× 100 rounded, in
 // decimal arithmetic), the pager whose arrows stay dimmed at the ends, reads
-// of which only the newest answer counts, the tab row, the failed-read box and
-// the on/off switch.
+// of which only the newest answer counts, saving a settings document, the tab
+// row, the failed-read box and the on/off switch.
 import { describe, expect, it } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { translate } from '@/i18n'
@@ -9,8 +9,10 @@ import { latestRead } from '@/kit/latest'
 import LoadError from '@/kit/LoadError.vue'
 import { unitsToCents } from '@/kit/money'
 import PagerBar from '@/kit/PagerBar.vue'
+import { useSettingsDoc, useSettingsSave } from '@/kit/settings'
 import TabBar from '@/kit/TabBar.vue'
 import ToggleSwitch from '@/kit/ToggleSwitch.vue'
+import { toasts } from '@/ui/host'
 
 describe('unitsToCents: the amount × 100, rounded to the nearest cent', () => {
   it.each<[string | number | null | undefined, number | null]>([
@@ -182,5 +184,38 @@ describe('TabBar, LoadError and ToggleSwitch', () => {
     await w.trigger('click')
     expect(w.emitted('update:modelValue')).toEqual([[next]])
     w.unmount()
+  })
+})
+
+describe('useSettingsSave: only after a read, one save at a time, success told only after success', () => {
+  it('refuses before the read, runs once at a time after it, and toasts what happened', async () => {
+    toasts.splice(0)
+    let stored: unknown = Promise.reject(new Error('down'))
+    const settings = useSettingsDoc(() => ({ a: 1 }), () => stored as Promise<unknown>)
+    const saver = useSettingsSave(settings)
+    const sent: string[] = []
+
+    await settings.load()
+    expect(saver.canSave.value).toBe(false)
+    expect(await saver.save(async () => sent.push('early'))).toBe(false)
+
+    stored = Promise.resolve({ a: 2 })
+    await settings.load()
+    expect(saver.canSave.value).toBe(true)
+    const slow = deferred<void>()
+    const first = saver.save(() => slow.promise.then(() => sent.push('first')))
+    expect([saver.canSave.value, saver.busy.value]).toEqual([false, true])
+    expect(await saver.save(async () => sent.push('second'))).toBe(false)
+    slow.resolve()
+    expect(await first).toBe(true)
+    expect(await saver.save(() => Promise.reject(Object.assign(new Error('x'), { response: { data: { message: 'Refused' } } })))).toBe(false)
+
+    expect(sent).toEqual(['first'])
+    expect(toasts.map((t) => [t.type, t.text])).toEqual([
+      ['success', translate('common.saved')],
+      ['error', 'Refused'],
+    ])
+    expect(saver.canSave.value).toBe(true)
+    toasts.splice(0)
   })
 })
