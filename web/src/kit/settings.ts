@@ -4,6 +4,7 @@
 // defaults never overwrite the tenant's (or the platform's) real settings.
 import { computed, reactive, ref, type ComputedRef, type Ref } from 'vue'
 import { errorText } from '@/api/http'
+import { useAction } from './action'
 
 type Obj = Record<string, unknown>
 
@@ -79,5 +80,24 @@ export function useSettingsDoc<T extends Obj>(defaults: () => T, read: () => Pro
         if (mine === seq) loading.value = false
       }
     },
+  }
+}
+
+export interface SettingsSave {
+  /** a read succeeded and no save is on its way */
+  canSave: ComputedRef<boolean>
+  busy: Ref<boolean>
+  /** Runs `task` when `canSave` (else false at once): the error toast, or common.saved after success. */
+  save(task: () => Promise<unknown>): Promise<boolean>
+}
+
+/** Saving a settings document: only after its read succeeded, one save at a time. */
+export function useSettingsSave(settings: Pick<SettingsDoc<Obj>, 'canSave'>): SettingsSave {
+  const action = useAction()
+  const canSave = computed(() => settings.canSave.value && !action.busy.value)
+  return {
+    canSave,
+    busy: action.busy,
+    save: (task) => (canSave.value ? action.run(task, { success: true }) : Promise.resolve(false)),
   }
 }

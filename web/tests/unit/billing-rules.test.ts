@@ -12,12 +12,25 @@ import {
   learnedRate,
   ledgerDesc,
   ledgerPager,
+  n0,
   orderAction,
   payMethodText,
   smsLedgerDesc,
 } from '@/views/merchant/billing'
 
 beforeAll(() => setLang('en'))
+
+describe('n0: a figure sent as a number, else 0', () => {
+  it.each([
+    [12, 12],
+    [-3.5, -3.5],
+    ['12', 0],
+    [NaN, 0],
+    [Infinity, 0],
+    [null, 0],
+    [undefined, 0],
+  ])('n0(%j) = %j', (v, want) => expect(n0(v)).toBe(want))
+})
 
 describe('credit ledger description', () => {
   it.each([

@@ -8,6 +8,7 @@ import { setLang } from '@/i18n'
 import { toasts } from '@/ui/host'
 import {
   barWidth,
+  count,
   creditsLow,
   dayText,
   duration,
@@ -58,6 +59,16 @@ describe('rates, shares and durations', () => {
     [3, '4', '75%'],
     [undefined, 4, '0%'],
   ])('rate(%j, %j) = %s', (n, d, want) => expect(rate(n, d)).toBe(want))
+
+  it.each([
+    [7, 7],
+    ['12', 12],
+    [' ', 0],
+    ['abc', 0],
+    [null, 0],
+    [undefined, 0],
+    [Infinity, 0],
+  ])('count(%j) = %j', (v, want) => expect(count(v)).toBe(want))
 
   it.each([
     [9, 18, 50],

@@ -3,7 +3,7 @@
 // reasons as a doughnut.
 import { translate } from '@/i18n'
 import type { ChannelFigures, HandoffReason, TrendDay } from '@/api/reports'
-import { handoffLabel, num } from './reports'
+import { count, handoffLabel } from './reports'
 
 type Option = Record<string, unknown>
 
@@ -11,10 +11,6 @@ const BLUE = '#2563EB'
 const GREEN = '#15803D'
 const SLICES = ['#2563EB', '#B45309', '#15803D', '#7C3AED']
 const TEXT = { fontSize: 13 }
-const count = (v: unknown) => {
-  const x = num(v)
-  return Number.isFinite(x) ? x : 0
-}
 
 export function trendOption(trend: TrendDay[]): Option {
   const chats = translate('home.chats')

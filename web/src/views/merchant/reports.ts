@@ -12,28 +12,31 @@ export function num(v: unknown): number {
   return NaN
 }
 
+/** A count from the server: its number, 0 when it is none. */
+export function count(v: unknown): number {
+  const x = num(v)
+  return Number.isFinite(x) ? x : 0
+}
+
 /** round(n / d × 100) followed by "%"; "-" unless d is a non-zero number. */
 export function rate(n: unknown, d: unknown): string {
   const den = num(d)
   if (!Number.isFinite(den) || den === 0) return '-'
-  const top = num(n)
-  return Math.round((Number.isFinite(top) ? top : 0) / den * 100) + '%'
+  return Math.round(count(n) / den * 100) + '%'
 }
 
 /** A percentage as a whole number, 0 when the denominator is 0 or absent (the AI's share of a day). */
 export function pct0(n: unknown, d: unknown): number {
   const den = num(d)
   if (!Number.isFinite(den) || den === 0) return 0
-  const top = num(n)
-  return Math.round((Number.isFinite(top) ? top : 0) / den * 100)
+  return Math.round(count(n) / den * 100)
 }
 
-/** count / total × 100 with one decimal and "%"; "-" when total is 0 or absent. */
-export function share(count: unknown, total: unknown): string {
+/** part / total × 100 with one decimal and "%"; "-" when total is 0 or absent. */
+export function share(part: unknown, total: unknown): string {
   const t = num(total)
   if (!Number.isFinite(t) || t === 0) return '-'
-  const c = num(count)
-  const v = Math.round(((Number.isFinite(c) ? c : 0) / t) * 1000) / 10
+  const v = Math.round((count(part) / t) * 1000) / 10
   return v.toFixed(1) + '%'
 }
 

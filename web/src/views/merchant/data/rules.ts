@@ -1,7 +1,8 @@
 // The rules of the data and system page: export file names, size texts, the
 // receivers of notifications, the stored notification settings read over
-// their defaults, and the job list that follows running exports.
-import { ref, type Ref } from 'vue'
+// their defaults, the job list that follows running exports, and when a tab
+// reads its data.
+import { onActivated, ref, type Ref } from 'vue'
 import type { DataExportJob, ExportKind, NotifySettings } from '@/api/data'
 import { NOTIFY_EVENTS } from '@/api/data'
 
@@ -151,4 +152,15 @@ export function followJobs(read: () => Promise<DataExportJob[]>, delayMs = 3000)
     },
     pending: () => timer !== null,
   }
+}
+
+/**
+ * A tab's reading (see DataView): `read` runs each time the tab is shown (its
+ * onActivated); the function returned is the tab's `shown()`, which the page
+ * also calls on a click on the tab already shown.
+ */
+export function readWhenShown(read: () => unknown): () => void {
+  const shown = () => void read()
+  onActivated(shown)
+  return shown
 }
