@@ -1,10 +1,12 @@
 // Kit pieces the platform and portal pages share: reading list answers, the
-// dated lists' filter bar (its export sends the dates shown) and the pager
-// that appears only past one page.
+// dated lists' filter bar (its export sends the dates shown), the pager that
+// appears only past one page, and the password change form's submit.
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
+import { errorText } from '@/api/http'
 import { translate } from '@/i18n'
 import { enc, items, paged } from '@/kit/answer'
+import { usePasswordChange } from '@/kit/password-change'
 
 const g = { global: { mocks: { $t: translate } } }
 
@@ -94,5 +96,38 @@ describe('ListPager', () => {
     await w.get('.pg-prev').trigger('click')
     expect(w.emitted('go')).toEqual([[3], [1]])
     w.unmount()
+  })
+})
+
+describe('usePasswordChange', () => {
+  it('refuses different new entries without asking the server', async () => {
+    const change = vi.fn()
+    const f = usePasswordChange(change)
+    f.newPassword.value = 'abc12345'
+    f.confirm.value = 'abc12346'
+    expect(await f.submit()).toBe(false)
+    expect(f.error.value).toBe(translate('pwd.mismatch'))
+    expect(change).not.toHaveBeenCalled()
+  })
+
+  it('runs one change at a time; a failure keeps the entries and says why', async () => {
+    let fail: (e: unknown) => void = () => {}
+    const change = vi.fn(() => new Promise((_, reject) => (fail = reject)))
+    const f = usePasswordChange(change)
+    f.oldPassword.value = 'old'
+    f.newPassword.value = f.confirm.value = 'new12345'
+    const first = f.submit()
+    expect(await f.submit()).toBe(false)
+    expect(change).toHaveBeenCalledTimes(1)
+    expect(change).toHaveBeenCalledWith('old', 'new12345')
+    const refusal = { isAxiosError: true, response: { status: 400, data: { message: 'Wrong password' } } }
+    fail(refusal)
+    expect(await first).toBe(false)
+    expect(f.error.value).toBe(errorText(refusal))
+    expect(f.error.value).toContain('Wrong password')
+    expect([f.oldPassword.value, f.newPassword.value, f.busy.value]).toEqual(['old', 'new12345', false])
+    change.mockResolvedValueOnce(undefined)
+    expect(await f.submit()).toBe(true)
+    expect(f.error.value).toBe('')
   })
 })
