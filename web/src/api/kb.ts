@@ -127,3 +127,92 @@ export function categoryName(e: Pick<KbEntry, 'category_id'>, categories: readon
   const c = categories.find((x) => String(x.id) === String(e.category_id))
   return c ? String(c.name ?? '') : '-'
 }
+
+// ---- document import ----
+
+/** One section of a split document, as the server proposes it. */
+export interface ImportChunk {
+  /** the row key */
+  index: number
+  /** the section's first line */
+  title: string
+  content: string
+  /** the number of characters */
+  chars: number
+}
+
+/** Sends a document (field "file") to be split; its sections, in order. */
+export async function importPreview(file: File): Promise<ImportChunk[]> {
+  const form = new FormData()
+  form.append('file', file, file.name)
+  const data = (await apiClient.post('/agent/kb/import', form)).data as { chunks?: unknown } | null
+  const list = Array.isArray(data?.chunks) ? data.chunks : []
+  return list
+    .filter((c): c is Record<string, unknown> => !!c && typeof c === 'object')
+    .map((c, i) => {
+      const content = typeof c.content === 'string' ? c.content : ''
+      const chars = Number(c.chars)
+      return {
+        index: Number.isSafeInteger(Number(c.index)) ? Number(c.index) : i,
+        title: typeof c.title === 'string' ? c.title : '',
+        content,
+        chars: Number.isFinite(chars) ? chars : Array.from(content).length,
+      }
+    })
+}
+
+/** Makes entries of the chosen sections; the number made. */
+export async function importConfirm(items: { title: string; content: string; category_id: number | null }[]): Promise<number> {
+  const n = Number(((await apiClient.post('/agent/kb/import/confirm', { items })).data as { created?: unknown } | null)?.created)
+  return Number.isFinite(n) ? n : 0
+}
+
+/** The first 80 characters of a section, followed by "…" when it is longer. */
+export function chunkPreview(content: unknown): string {
+  const chars = Array.from(typeof content === 'string' ? content : '')
+  return chars.length > 80 ? chars.slice(0, 80).join('') + '…' : chars.join('')
+}
+
+/** A file's size for the import bar: whole KB, rounded. */
+export function sizeKb(bytes: number): number {
+  return Math.round((Number(bytes) || 0) / 1024)
+}
+
+// ---- unanswered questions ----
+
+/** Pending-list filter: 0 open, 1 handled, -1 all. */
+export type PendingStatus = 0 | 1 | -1
+
+/** A question the AI could not answer, grouped by its text. */
+export interface PendingQuestion {
+  id: number
+  question: string
+  /** 1 no knowledge match, 2 the AI could not answer, 3 a visitor's thumbs-down */
+  kind: number
+  hit_count: number
+  last_asked_at: string | null
+  /** 0 open; anything else handled */
+  status: number
+}
+
+export interface PendingPage {
+  items: PendingQuestion[]
+  total: number
+}
+
+export async function listPending(status: PendingStatus, page: number): Promise<PendingPage> {
+  const data = (await apiClient.get('/agent/kb/pending', { params: { status, page } })).data
+  const items = list<PendingQuestion>(data)
+  const total = Number((data as { total?: unknown } | null)?.total)
+  return { items, total: Number.isFinite(total) ? total : items.length }
+}
+
+/** Turns a question into an entry with `content` as its answer. */
+export async function pendingToEntry(id: number, content: string): Promise<void> {
+  await apiClient.post(`/agent/kb/pending/${enc(id)}/to-entry`, { content })
+}
+
+/** Dismisses a question. */
+export async function resolvePending(id: number): Promise<void> {
+  await apiClient.post(`/agent/kb/pending/${enc(id)}/resolve`)
+}

@@ -150,6 +150,17 @@ export async function createTicket(body: {
   await apiClient.post('/agent/tickets', body)
 }
 
+/** A ticket made from a conversation (the workspace); `with_files` brings the conversation's attachments along. */
+export async function createTicketFromConversation(body: {
+  title: string
+  description: string
+  priority: number
+  conversation_id: number
+  with_files: boolean
+}): Promise<void> {
+  await apiClient.post('/agent/tickets', body)
+}
+
 export async function listComments(id: number): Promise<TicketComments> {
   const data = (await apiClient.get(`/agent/tickets/${enc(id)}/comments`)).data as { translations?: unknown } | null
   const tr = data?.translations

@@ -285,3 +285,88 @@ export async function retranslateAll(id: number): Promise<number> {
   const n = Number(((await apiClient.post(`/agent/conversations/${enc(id)}/retranslate`)).data as { translated?: unknown } | null)?.translated)
   return Number.isFinite(n) ? n : 0
 }
+
+// ---- the conversation header's actions ----
+
+export async function resolveConversation(id: number): Promise<void> {
+  await apiClient.post(`/agent/conversations/${enc(id)}/resolve`)
+}
+
+/** Reopens a resolved conversation; the reopened record. */
+export async function reopenConversation(id: number): Promise<Conversation> {
+  const data = (await apiClient.post(`/agent/conversations/${enc(id)}/reopen`)).data as Conversation | null
+  if (!data || typeof data !== 'object') throw new Error('empty conversation answer')
+  return data
+}
+
+/** Returns a conversation to the queue; `note` may be empty. */
+export async function requeueConversation(id: number, note: string): Promise<void> {
+  await apiClient.post(`/agent/conversations/${enc(id)}/requeue`, { note })
+}
+
+export async function transferConversation(id: number, to: number, note: string): Promise<void> {
+  await apiClient.post(`/agent/conversations/${enc(id)}/transfer`, { to, note })
+}
+
+/** An agent group as the transfer dialog lists it. */
+export interface AgentGroup {
+  id: number
+  name: string
+  online_count: number
+  member_count: number
+}
+
+export async function listGroups(): Promise<AgentGroup[]> {
+  return items<AgentGroup>((await apiClient.get('/agent/groups')).data)
+}
+
+/** Moves a conversation into a group's queue; true when nobody of the group is online. */
+export async function transferToGroup(id: number, groupId: number): Promise<boolean> {
+  const data = (await apiClient.post(`/agent/conversations/${enc(id)}/transfer-group`, { group_id: groupId })).data as {
+    no_agent_online?: unknown
+  } | null
+  return data?.no_agent_online === true
+}
+
+/** A member of the caller's group. `availability`: 0 online, 1 busy, 2 offline. */
+export interface GroupMember {
+  id: number
+  display_name?: string | null
+  name: string
+  is_leader?: boolean
+  availability?: number
+}
+
+export async function listGroupMembers(): Promise<GroupMember[]> {
+  return items<GroupMember>((await apiClient.get('/agent/group/members')).data)
+}
+
+/** Assigns a queued conversation: `leader` uses the group leader's call, else the administrator's. */
+export async function assignConversation(id: number, to: number, leader: boolean): Promise<void> {
+  await apiClient.post(`/agent/conversations/${enc(id)}/${leader ? 'leader-assign' : 'assign'}`, { to })
+}
+
+// ---- conversation labels (the side panel) ----
+
+export interface ConvLabel {
+  id: number
+  name: string
+  color: string
+}
+
+/** Every label of the tenant. */
+export async function listLabels(): Promise<ConvLabel[]> {
+  return items<ConvLabel>((await apiClient.get('/agent/labels')).data)
+}
+
+export async function listConversationLabels(id: number): Promise<ConvLabel[]> {
+  return items<ConvLabel>((await apiClient.get(`/agent/conversations/${enc(id)}/labels`)).data)
+}
+
+export async function addConversationLabel(id: number, labelId: number): Promise<void> {
+  await apiClient.post(`/agent/conversations/${enc(id)}/labels`, { label_id: labelId })
+}
+
+export async function removeConversationLabel(id: number, labelId: number): Promise<void> {
+  await apiClient.delete(`/agent/conversations/${enc(id)}/labels/${enc(labelId)}`)
+}

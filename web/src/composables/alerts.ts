@@ -15,6 +15,9 @@
 // cursor only knows the threads loaded over REST). Only a replayed message
 // written while the link was down is alerted: one not seen live already and
 // not older than the moment the link went down.
+//
+// Tones never pile up: one that would start while another still sounds is
+// dropped, and every tone goes through the page's one audio context.
 import { apiClient } from '@/api/http'
 import { wsClient, type ReplayMeta } from '@/api/ws'
 import { translate } from '@/i18n'
@@ -80,13 +83,66 @@ export function soundVolume(): number {
 
 type AudioCtor = new () => AudioContext
 
-/** One short tone (880 Hz, 0.15 s) at the alert volume; silent where audio is unavailable. */
+/** Length of the tone (s). */
+export const TONE_S = 0.15
+
+/**
+ * The page's one audio context: opening the audio output takes long enough
+ * to stall the page, so it is opened once (ahead of the first tone, see
+ * `prepareTone`) and rests (suspended) between tones.
+ */
+let audio: AudioContext | null = null
+/** The tone playing, or whose end has not been reported yet. */
+let tone: { startedAt: number; stopAt: number } | null = null
+
+function audioContext(): AudioContext | null {
+  if (audio && audio.state !== 'closed') return audio
+  const w = window as unknown as { AudioContext?: AudioCtor; webkitAudioContext?: AudioCtor }
+  const Ctx = w.AudioContext ?? w.webkitAudioContext
+  audio = Ctx ? new Ctx() : null
+  return audio
+}
+
+function rest(ctx: AudioContext): void {
+  if (ctx.state !== 'running') return
+  try {
+    void Promise.resolve(ctx.suspend()).catch(() => {})
+  } catch {
+    /* it runs on */
+  }
+}
+
+/**
+ * Whether the tone still sounds: a running context tells by its own clock;
+ * one that does not run (still resuming, or not allowed to start) by the page's.
+ */
+function sounding(t: NonNullable<typeof tone>): boolean {
+  if (audio && audio.state === 'running') return audio.currentTime < t.stopAt
+  return performance.now() - t.startedAt < TONE_S * 1000
+}
+
+/** Opens the audio output ahead of the first tone, in the background; it rests until a tone needs it. */
+export function prepareTone(): void {
+  try {
+    const ctx = audioContext()
+    if (ctx && !tone) rest(ctx)
+  } catch {
+    /* no audio */
+  }
+}
+
+/**
+ * One short tone (880 Hz, 0.15 s) at the alert volume; silent where audio
+ * is unavailable. A tone asked for while another still sounds is dropped
+ * (they would overlap into one anyway), so a burst of messages sounds once
+ * per tone length, all through the page's one audio context.
+ */
 export function beep(): void {
   try {
-    const w = window as unknown as { AudioContext?: AudioCtor; webkitAudioContext?: AudioCtor }
-    const Ctx = w.AudioContext ?? w.webkitAudioContext
-    if (!Ctx) return
-    const ctx = new Ctx()
+    if (tone && sounding(tone)) return
+    const ctx = audioContext()
+    if (!ctx) return
+    if (ctx.state !== 'running') void Promise.resolve(ctx.resume()).catch(() => {})
     const osc = ctx.createOscillator()
     const gain = ctx.createGain()
     osc.type = 'sine'
@@ -95,14 +151,27 @@ export function beep(): void {
     osc.connect(gain)
     gain.connect(ctx.destination)
     const now = ctx.currentTime
+    const t = { startedAt: performance.now(), stopAt: now + TONE_S }
+    tone = t
     osc.onended = () => {
-      void ctx.close().catch(() => {})
+      osc.disconnect()
+      gain.disconnect()
+      if (tone !== t) return
+      tone = null
+      rest(ctx)
     }
     osc.start(now)
-    osc.stop(now + 0.15)
+    osc.stop(now + TONE_S)
   } catch {
     /* no audio */
   }
+}
+
+/** Runs `cb` once the page has nothing else to do (soon, where the browser cannot tell). */
+function whenIdle(cb: () => void): void {
+  const w = window as unknown as { requestIdleCallback?: (cb: () => void, o?: { timeout: number }) => number }
+  if (typeof w.requestIdleCallback === 'function') w.requestIdleCallback(cb, { timeout: 5000 })
+  else setTimeout(cb, 1000)
 }
 
 /** Opens a conversation in the workspace. */
@@ -222,6 +291,7 @@ function syncUser(): void {
       prefs.soundOn = !!me.sound_on
       prefs.desktopNotify = !!me.desktop_notify
       if (typeof me.tenant_currency === 'string' && me.tenant_currency !== '') setTenantCurrency(me.tenant_currency)
+      if (prefs.soundOn) whenIdle(prepareTone)
     })
     .catch(() => {})
   apiClient

@@ -3,7 +3,9 @@
 // the agent ("app:unread"), the check marks the agent's availability
 // ("app:availability"); a choice in the tray ("tray:set-availability") is
 // sent to the server. Runs once per page, from the first time the agent area
-// is shown, and never stops.
+// is shown, and never stops. A burst of frames reads the unread count once
+// per animation frame, and of the counts read within a frame only the last
+// reaches the shell.
 import { effectScope, watch } from 'vue'
 import { apiClient } from '@/api/http'
 import { wsClient } from '@/api/ws'
@@ -11,6 +13,7 @@ import { currentLang } from '@/i18n'
 import { emitShellEvent, isDesktop, listenShellEvent } from '@/shell'
 import { shellOp } from '@/shell/bridge'
 import { coalesced } from './coalesce'
+import { perFrame } from './frames'
 import { isOwnPresence, numOr0 } from './presence'
 
 export const UNREAD_REFRESH_MS = 30000
@@ -52,13 +55,15 @@ export function installTrayBridge(): void {
     watch(currentLang, (code) => emitShellEvent('app:lang', code), { immediate: true })
   })
 
+  const emitUnread = perFrame((n: number) => emitShellEvent('app:unread', n))
   const unread = coalesced(async () => {
     const res = await apiClient.get('/agent/unread-summary')
-    emitShellEvent('app:unread', numOr0((res.data as { unread_conversations?: unknown } | null)?.unread_conversations))
+    emitUnread(numOr0((res.data as { unread_conversations?: unknown } | null)?.unread_conversations))
   })
+  const unreadLater = perFrame(unread)
   unread()
-  wsClient.on('msg.new', unread)
-  wsClient.on('conv.update', unread)
+  wsClient.on('msg.new', unreadLater)
+  wsClient.on('conv.update', unreadLater)
   setInterval(unread, UNREAD_REFRESH_MS)
 
   void emitServerAvailability()

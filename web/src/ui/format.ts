@@ -35,6 +35,15 @@ function dateFormat(mode: string): Intl.DateTimeFormat {
   return f
 }
 
+/**
+ * Builds the formatters of `modes` in the UI language now (the first one
+ * also loads the date data of the runtime): a page calls it while its data
+ * is on the way, so showing the data does not wait for them.
+ */
+export function prepareDateFormats(...modes: DateMode[]): void {
+  for (const m of modes) dateFormat(m)
+}
+
 /** A date, ISO text or milliseconds as text; empty for an empty, zero or invalid value. */
 export function fmtDate(value: unknown, mode: DateMode | string = 'datetime'): string {
   if (value === null || value === undefined || value === '' || value === 0) return ''

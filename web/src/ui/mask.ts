@@ -10,12 +10,15 @@ export function maskPhone(phone: string | null | undefined): string {
   return chars.slice(0, 3).join('') + '****' + chars.slice(-4).join('')
 }
 
-/** "a***@domain" from the first character before the "@"; unchanged when nothing precedes the "@". */
+/**
+ * "a***@domain" from the first character before the first "@" and the text
+ * up to the next "@" (or the end); unchanged when nothing precedes the "@".
+ */
 export function maskEmail(email: string | null | undefined): string {
   const s = email ?? ''
   const at = s.indexOf('@')
   const local = at < 0 ? s : s.slice(0, at)
   if (local === '') return s
-  const domain = at < 0 ? '' : s.slice(at + 1)
+  const domain = at < 0 ? '' : s.slice(at + 1).split('@')[0]
   return Array.from(local)[0] + '***@' + domain
 }

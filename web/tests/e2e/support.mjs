@@ -134,3 +134,25 @@ export async function seedStorage(context, storage) {
 export async function mounted(page) {
   await page.waitForFunction(() => !!document.querySelector('#app')?.__vue_app__)
 }
+
+/** The page's workspace instance (WorkspaceView exposes it), kept as `window.__ws`. */
+export async function exposeWorkspace(page) {
+  await page.evaluate(() => {
+    const stack = [document.querySelector('#app')._vnode]
+    while (stack.length) {
+      const v = stack.pop()
+      if (!v || typeof v !== 'object') continue
+      const c = v.component
+      if (c) {
+        if (c.type && c.type.__name === 'WorkspaceView') {
+          window.__ws = c.exposed.ws
+          return
+        }
+        stack.push(c.subTree)
+      }
+      if (Array.isArray(v.children)) stack.push(...v.children)
+      if (v.suspense) stack.push(v.suspense.activeBranch)
+    }
+    throw new Error('no WorkspaceView on the page')
+  })
+}

@@ -23,13 +23,17 @@ after(async () => {
 
 beforeEach(() => api.reset())
 
-// Counts the alert tones: every tone makes a fresh audio context.
+// Counts the alert tones: every tone starts an oscillator (in the page's one audio context).
 const COUNT_TONES = `(() => {
   window.__tones = 0
   class CountingAudioContext {
-    constructor() { window.__tones++; this.currentTime = 0; this.destination = {} }
-    createOscillator() { return { type: '', frequency: { value: 0 }, connect() {}, start() {}, stop() {}, onended: null } }
-    createGain() { return { gain: { value: 0 }, connect() {} } }
+    constructor() { this.currentTime = 0; this.destination = {}; this.state = 'suspended' }
+    createOscillator() {
+      return { type: '', frequency: { value: 0 }, connect() {}, disconnect() {}, start() { window.__tones++ }, stop() {}, onended: null }
+    }
+    createGain() { return { gain: { value: 0 }, connect() {}, disconnect() {} } }
+    suspend() { return Promise.resolve() }
+    resume() { return Promise.resolve() }
     close() { return Promise.resolve() }
   }
   window.AudioContext = CountingAudioContext

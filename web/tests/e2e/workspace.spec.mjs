@@ -6,7 +6,7 @@
 import { after, before, beforeEach, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { startFakeServer } from '../server/fake-server.mjs'
-import { consoleDist, launchBrowser, mounted, seedStorage } from './support.mjs'
+import { consoleDist, exposeWorkspace, launchBrowser, mounted, seedStorage } from './support.mjs'
 
 let api
 let browser
@@ -47,33 +47,50 @@ async function until(cond, what = 'condition', ms = 10_000) {
   }
 }
 
-const rowIds = (page, sel = '.rows .conv-row') =>
-  page.$$eval(sel, (els) => els.map((e) => Number(e.getAttribute('data-conv-id'))))
-const msgIds = (page) => page.$$eval('.thread .msg-row', (els) => els.map((e) => e.getAttribute('data-msg-id')))
+/**
+ * The ids of every row of a scrolling list, as the agent meets them by
+ * scrolling it from top to bottom (only the rows in and near the view are
+ * in the DOM); the scroll position is put back afterwards.
+ */
+const scrolledIds = (page, scroller, row, attr) =>
+  page.evaluate(
+    async ({ scroller, row, attr }) => {
+      const el = document.querySelector(scroller)
+      if (!el) return []
+      const frames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))
+      const ids = []
+      const seen = new Set()
+      const keep = el.scrollTop
+      el.scrollTop = 0
+      await frames()
+      for (;;) {
+        for (const r of el.querySelectorAll(row)) {
+          const id = r.getAttribute(attr)
+          if (!seen.has(id)) ids.push(id)
+          seen.add(id)
+        }
+        if (el.scrollTop + el.clientHeight >= el.scrollHeight - 1) break
+        el.scrollTop += Math.max(40, el.clientHeight - 40)
+        await frames()
+      }
+      el.scrollTop = keep
+      await frames()
+      return ids
+    },
+    { scroller, row, attr },
+  )
+const rowIds = async (page) => (await scrolledIds(page, '.rows', '.conv-row', 'data-conv-id')).map(Number)
+const msgIds = (page) => scrolledIds(page, '.thread', '.msg-row', 'data-msg-id')
+/** The number of rows the list holds (rendered or not), -1 while its tab's list loads. */
+const rowCount = (page) =>
+  page.evaluate(() => {
+    const el = document.querySelector('.rows')
+    return !el || el.getAttribute('data-loading') === '1' ? -1 : Number(el.getAttribute('data-count'))
+  })
+/** The number of messages the thread holds (rendered or not), -1 without a thread. */
+const msgCount = (page) => page.evaluate(() => Number(document.querySelector('.thread')?.getAttribute('data-count') ?? -1))
 const openConv = (page) => page.locator('.ws-page').getAttribute('data-open-conv')
 const apiRequests = (method, path) => api.requests.filter((r) => r.method === method && r.path === path)
-
-/** The page's workspace instance (WorkspaceView exposes it), kept as `window.__ws`. */
-async function exposeWorkspace(page) {
-  await page.evaluate(() => {
-    const stack = [document.querySelector('#app')._vnode]
-    while (stack.length) {
-      const v = stack.pop()
-      if (!v || typeof v !== 'object') continue
-      const c = v.component
-      if (c) {
-        if (c.type && c.type.__name === 'WorkspaceView') {
-          window.__ws = c.exposed.ws
-          return
-        }
-        stack.push(c.subTree)
-      }
-      if (Array.isArray(v.children)) stack.push(...v.children)
-      if (v.suspense) stack.push(v.suspense.activeBranch)
-    }
-    throw new Error('no WorkspaceView on the page')
-  })
-}
 
 const conversations = (n, fields = () => ({})) =>
   Array.from({ length: n }, (_, i) => ({ id: i + 1, status: 2, assignee_id: 1, visitor_name: `Visitor ${i + 1}`, ...fields(i + 1) }))
@@ -88,7 +105,8 @@ describe('workspace lists', () => {
       const { context, page, errors } = await openWorkspace()
       try {
         await page.locator('.ws-tab[data-tab="all"]').click()
-        await until(async () => (await rowIds(page)).length === n, `${n} rows`)
+        await until(async () => (await rowCount(page)) === n, `${n} rows`)
+        assert.deepEqual(await rowIds(page), Array.from({ length: n }, (_, i) => n - i))
         assert.equal(await page.locator('.pg-next').count(), next ? 1 : 0)
         assert.equal(await page.locator('.pg-prev').count(), 0)
         assert.equal(await page.locator('.pg-num').innerText(), '1')
@@ -96,7 +114,7 @@ describe('workspace lists', () => {
           await page.locator('.pg-next').click()
           await page.locator('.pg-prev').waitFor()
           assert.equal(await page.locator('.pg-num').innerText(), '2')
-          await until(async () => (await rowIds(page)).length === 0, 'page 2 empty')
+          await until(async () => (await rowCount(page)) === 0, 'page 2 empty')
           assert.equal(await page.locator('.rows .empty').innerText(), 'No conversations')
           assert.equal(await page.locator('.pg-next').count(), 0)
           assert.deepEqual(
@@ -126,7 +144,7 @@ describe('workspace lists', () => {
     const { context, page, errors } = await openWorkspace()
     try {
       await page.locator('.ws-tab[data-tab="all"]').click()
-      await until(async () => (await rowIds(page)).length === 50, 'page 1')
+      await until(async () => (await rowCount(page)) === 50, 'page 1')
       await page.locator('.f-keyword').fill('Ann')
       assert.deepEqual(await rowIds(page), [60, 58])
       await page.locator('.pg-next').click()
@@ -142,7 +160,8 @@ describe('workspace lists', () => {
         assert.deepEqual(Object.keys(r.query).sort(), ['page', 'status'])
       }
       await page.locator('.f-keyword').fill('')
-      await until(async () => (await rowIds(page)).length === 10, 'all of page 2')
+      await until(async () => (await rowCount(page)) === 10, 'all of page 2')
+      assert.deepEqual(await rowIds(page), [10, 9, 8, 7, 6, 5, 4, 3, 2, 1])
       assert.deepEqual(errors, [])
     } finally {
       await context.close()
@@ -256,13 +275,14 @@ describe('the message thread', () => {
     const { context, page, errors } = await openWorkspace()
     try {
       await page.locator('.conv-row[data-conv-id="1"]').click()
-      await until(async () => (await msgIds(page)).length === 100, 'first page')
-      assert.equal((await msgIds(page))[0], '51')
+      await until(async () => (await msgCount(page)) === 100, 'first page')
       // the first page ends at the bottom
       await until(
         () => page.$eval('.thread', (el) => el.scrollHeight - el.scrollTop - el.clientHeight < 2),
         'scrolled to the end',
       )
+      const firstPage = await msgIds(page)
+      assert.deepEqual(firstPage, Array.from({ length: 100 }, (_, i) => String(51 + i)))
       await page.$eval('.thread', (el) => (el.scrollTop = 0))
       const offset = () =>
         page.$eval(
@@ -271,7 +291,7 @@ describe('the message thread', () => {
         )
       const before = await offset()
       await page.locator('.load-more').click()
-      await until(async () => (await msgIds(page)).length === 150, 'older page')
+      await until(async () => (await msgCount(page)) === 150, 'older page')
       const older = apiRequests('GET', '/api/agent/conversations/1/messages')
       assert.deepEqual(
         older.map((r) => r.query),

@@ -364,9 +364,11 @@ export async function startFakeServer({
 
   // ---- records ----
 
+  // The detail record's customer: the one given to the conversation, else the
+  // card an area builds from the visitor's link (areas/conversations.mjs).
   const publicConv = (c, detail = false) => {
     const { tenant_id: _t, customer, summary, ...row } = c
-    return detail ? { ...row, summary, customer } : row
+    return detail ? { ...row, summary, customer: customer ?? state.customerCard?.(c) ?? null } : row
   }
   const conversationOf = (ctx, id) => {
     const conv = /^\d+$/.test(id) ? state.conversations.find((c) => c.id === Number(id)) : undefined

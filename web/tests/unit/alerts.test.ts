@@ -7,18 +7,61 @@ type Alerts = typeof import('@/composables/alerts')
 
 // ---- audio and browser notifications ----
 const gains: number[] = []
+/** work the alerts leave for when the page is idle (run by the tests that want it) */
+const idle: (() => void)[] = []
+/**
+ * The fake audio: `time` is every context's clock; a context starts in
+ * `startState` and `resume` makes it run unless `resumeRefused`; with
+ * `endAtStop` a tone is over as soon as it is scheduled (messages that come
+ * one by one, further apart than a tone lasts).
+ */
+const audio = {
+  time: 0,
+  startState: 'running' as AudioContextState,
+  resumeRefused: false,
+  endAtStop: true,
+  opened: 0,
+  contexts: [] as FakeAudioContext[],
+}
 class FakeAudioContext {
-  currentTime = 0
   destination = {}
+  state: AudioContextState = audio.startState
+  constructor() {
+    audio.opened++
+    audio.contexts.push(this)
+  }
+  get currentTime() {
+    return audio.time
+  }
   createOscillator() {
-    return { type: '', frequency: { value: 0 }, connect() {}, start() {}, stop() {}, onended: null }
+    const osc = {
+      type: '',
+      frequency: { value: 0 },
+      connect() {},
+      disconnect() {},
+      start() {},
+      stop() {
+        if (audio.endAtStop) osc.onended?.()
+      },
+      onended: null as null | (() => void),
+    }
+    return osc
   }
   createGain() {
-    const g = { gain: { value: -1 }, connect() {} }
+    const g = { gain: { value: -1 }, connect() {}, disconnect() {} }
     queueMicrotask(() => gains.push(g.gain.value))
     return g
   }
+  suspend() {
+    if (this.state === 'running') this.state = 'suspended'
+    return Promise.resolve()
+  }
+  resume() {
+    if (!audio.resumeRefused && this.state === 'suspended') this.state = 'running'
+    return Promise.resolve()
+  }
   close() {
+    this.state = 'closed'
     return Promise.resolve()
   }
 }
@@ -116,11 +159,14 @@ const visitorMsg = (extra: Record<string, unknown> = {}) => ({
 beforeEach(() => {
   localStorage.clear()
   gains.length = 0
+  Object.assign(audio, { time: 0, startState: 'running', resumeRefused: false, endAtStop: true, opened: 0, contexts: [] })
   FakeNotification.shown = []
   FakeNotification.permission = 'granted'
   FakeWebSocket.reset()
   vi.stubGlobal('WebSocket', FakeWebSocket)
   vi.stubGlobal('AudioContext', FakeAudioContext)
+  idle.length = 0
+  vi.stubGlobal('requestIdleCallback', (cb: () => void) => idle.push(cb))
   vi.stubGlobal('Notification', FakeNotification)
   vi.spyOn(document, 'hasFocus').mockImplementation(() => front)
   Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'visible' })
@@ -181,11 +227,12 @@ describe('alert decision', () => {
     expect(FakeNotification.shown).toHaveLength(1)
   })
 
-  it('each message of a catch-up batch gets its own alert', async () => {
+  it('each message of a catch-up batch gets its own notification; their tones overlap into one', async () => {
+    audio.endAtStop = false
     const w = await setup({})
     w.frame('sync.batch', { messages: [visitorMsg({ id: 1 }), visitorMsg({ id: 2, private: true }), visitorMsg({ id: 3 })] })
     await settle()
-    expect(gains.length).toBe(2)
+    expect(gains.length).toBe(1)
     expect(FakeNotification.shown).toHaveLength(2)
   })
 
@@ -384,6 +431,65 @@ describe('tone and body', () => {
     await settle()
     expect(gains).toHaveLength(1)
     expect(gains[0]).toBeCloseTo(gain, 10)
+  })
+
+  it('a tone asked for while one sounds is dropped; the next one plays once it is over, in the same context', async () => {
+    audio.endAtStop = false
+    const alerts = await freshImport<Alerts>('@/composables/alerts')
+    for (let i = 0; i < 50; i++) alerts.beep()
+    await settle()
+    expect(gains).toHaveLength(1)
+    audio.time = 0.149 // the context's own clock: still sounding
+    alerts.beep()
+    await settle()
+    expect(gains).toHaveLength(1)
+    audio.time = 0.15 // over, though its end was not reported yet
+    for (let i = 0; i < 50; i++) alerts.beep()
+    await settle()
+    expect([gains.length, audio.opened]).toEqual([2, 1])
+  })
+
+  it('a context that does not run (not allowed to start) holds the tone length by the page clock', async () => {
+    audio.endAtStop = false
+    audio.startState = 'suspended'
+    audio.resumeRefused = true
+    vi.useFakeTimers()
+    const alerts = await freshImport<Alerts>('@/composables/alerts')
+    for (let i = 0; i < 10; i++) alerts.beep()
+    vi.advanceTimersByTime(149)
+    alerts.beep()
+    await Promise.resolve()
+    expect(gains).toHaveLength(1)
+    vi.advanceTimersByTime(1)
+    alerts.beep()
+    await Promise.resolve()
+    expect([gains.length, audio.opened]).toEqual([2, 1])
+  })
+
+  it('between tones the context rests; a tone wakes it; a closed one is replaced; prepareTone opens it ahead', async () => {
+    const alerts = await freshImport<Alerts>('@/composables/alerts')
+    alerts.prepareTone()
+    const ctx = audio.contexts[0]
+    expect([audio.opened, ctx.state]).toEqual([1, 'suspended'])
+    alerts.beep() // resumed, played, over (endAtStop), rests again
+    expect(ctx.state).toBe('suspended')
+    alerts.beep()
+    await settle()
+    expect([gains.length, audio.opened]).toEqual([2, 1])
+    ctx.state = 'closed' // the system took it away
+    alerts.beep()
+    await settle()
+    expect([gains.length, audio.opened]).toEqual([3, 2])
+  })
+
+  it.each([
+    [true, 1],
+    [false, 0],
+  ])('sound_on %s: the audio output is opened ahead, when the page is idle (%i contexts)', async (sound, opened) => {
+    await setup({ me: { sound_on: sound, desktop_notify: false } })
+    expect(audio.opened).toBe(0)
+    for (const cb of idle.splice(0)) cb()
+    expect(audio.opened).toBe(opened)
   })
 
   it('beep without audio does nothing', async () => {

@@ -1,5 +1,6 @@
 // A stand-in for the shell global object: a settings store, an event bus
 // that pages and tests can deliver to, and recorders for the other services.
+import { vi } from 'vitest'
 import type { OvrixShell, ShellEvent, ShellStore } from '@/shell/types'
 
 export interface FakeShellOptions {
@@ -150,6 +151,37 @@ export async function freshImport<T>(path: string, shell?: OvrixShell): Promise<
   else delete window.__OVRIX_SHELL__
   vi.resetModules()
   return (await import(/* @vite-ignore */ path)) as T
+}
+
+export interface FakeFrames {
+  /** Lets `n` animation frames pass (work paced per frame runs), each followed by pending promise callbacks. */
+  next(n?: number): Promise<void>
+}
+
+/**
+ * The display's frames under the test's control (jsdom's own stop for good
+ * once a test fakes the timers): requestAnimationFrame callbacks wait until
+ * `next`. Flush a few frames at the end of a test so nothing paced per frame
+ * is left for the next one.
+ */
+export function fakeFrames(): FakeFrames {
+  let pending = new Map<number, FrameRequestCallback>()
+  let id = 0
+  vi.stubGlobal('requestAnimationFrame', (cb: FrameRequestCallback) => {
+    pending.set(++id, cb)
+    return id
+  })
+  vi.stubGlobal('cancelAnimationFrame', (h: number) => void pending.delete(h))
+  return {
+    async next(n = 1) {
+      for (let i = 0; i < n; i++) {
+        const due = pending
+        pending = new Map()
+        for (const cb of due.values()) cb(performance.now())
+        await settle()
+      }
+    },
+  }
 }
 
 /** Lets pending promise callbacks run. */

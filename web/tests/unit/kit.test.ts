@@ -338,4 +338,16 @@ describe('PagerBar and ModalBox', async () => {
     expect(closed).toEqual(['b', 'a'])
     w.unmount()
   })
+
+  it('with escClosable false Esc is left to the page: not taken, nothing closed; ✕ still closes', async () => {
+    const closed: string[] = []
+    const w = mount(ModalBox, { ...g, props: { name: 'c', title: 'C', escClosable: false, onClose: () => closed.push('c') }, attachTo: document.body })
+    await new Promise((r) => setTimeout(r, 0))
+    const esc = new KeyboardEvent('keydown', { key: 'Escape', cancelable: true })
+    window.dispatchEvent(esc)
+    expect([closed, esc.defaultPrevented]).toEqual([[], false])
+    ;(document.querySelector('[data-modal="c"] .m-close') as HTMLElement).click()
+    expect(closed).toEqual(['c'])
+    w.unmount()
+  })
 })

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { installFakeHttp, type FakeHttp } from './fake-http'
-import { freshImport, makeFakeShell, settle, type FakeShell } from './fake-shell'
+import { fakeFrames, freshImport, makeFakeShell, settle, type FakeFrames, type FakeShell } from './fake-shell'
 import { FakeWebSocket } from './fake-ws'
 
 type Bridge = typeof import('@/composables/trayBridge')
@@ -8,6 +8,7 @@ type Bridge = typeof import('@/composables/trayBridge')
 let shell: FakeShell
 let bridge: Bridge
 let http: FakeHttp
+let frames: FakeFrames
 
 async function load(withShell = true) {
   shell = makeFakeShell()
@@ -34,10 +35,12 @@ beforeEach(() => {
   localStorage.setItem('user_id', '7')
   FakeWebSocket.reset()
   vi.stubGlobal('WebSocket', FakeWebSocket)
+  frames = fakeFrames()
 })
 
-afterEach(() => {
+afterEach(async () => {
   vi.useRealTimers()
+  await frames.next(3) // nothing paced per frame reaches the next test's shell
   vi.unstubAllGlobals()
   delete window.__OVRIX_SHELL__
 })
@@ -68,14 +71,43 @@ describe('installTrayBridge', () => {
     await settle()
     http.on('GET', '/agent/unread-summary', { body: { unread_conversations: 5 } })
     FakeWebSocket.last.frame('msg.new', { id: 1, sender_kind: 0 })
-    await settle()
+    await frames.next()
     http.on('GET', '/agent/unread-summary', { body: {} })
     FakeWebSocket.last.frame('conv.update', {})
-    await settle()
+    await frames.next()
     http.on('GET', '/agent/unread-summary', { body: { unread_conversations: 9 } })
     vi.advanceTimersByTime(30000)
-    await settle()
+    await frames.next()
     expect(emitted('app:unread')).toEqual([4, 5, 0, 9])
+  })
+
+  it('a burst of frames reads the count a bounded number of times and ends on the last count', async () => {
+    await load()
+    bridge.installTrayBridge()
+    await frames.next()
+    shell.emitted.splice(0)
+    let count = 10
+    http.on('GET', '/agent/unread-summary', () => ({ body: { unread_conversations: count } }))
+    const reads = () => http.requests.filter((r) => r.url === '/agent/unread-summary').length
+    const before = reads()
+    // Frames that come one task after another, each read answered at once,
+    // all within one display frame (the timer that stands in for frames in a
+    // hidden window is held still).
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    const answered = async () => {
+      for (let k = 0; k < 30; k++) await Promise.resolve()
+    }
+    for (let i = 0; i < 200; i++) {
+      count = 11 + i
+      FakeWebSocket.last.frame(i % 2 ? 'conv.update' : 'msg.new', { id: i, sender_kind: 0 })
+      await answered()
+    }
+    vi.useRealTimers()
+    await frames.next(3)
+    const sent = emitted('app:unread') as number[]
+    expect(reads() - before).toBeLessThanOrEqual(3)
+    expect(sent.length).toBeLessThanOrEqual(3)
+    expect(sent.at(-1)).toBe(210)
   })
 
   it('a failed unread read emits nothing', async () => {

@@ -21,6 +21,7 @@ describe('masks', () => {
     ['@example.com', '@example.com'],
     ['no-at-sign', 'n***@'],
     ['李雷@example.cn', '李***@example.cn'],
+    ['a@b.example@c.example', 'a***@b.example'],
   ])('email %j → %j', (email, shown) => {
     expect(maskEmail(email)).toBe(shown)
   })

@@ -8,13 +8,14 @@ import { createWsClient, type WsClient } from '@/api/ws'
 import { createWorkspace, type Workspace } from '@/components/workspace/state'
 import { confirmDialog, dialog, toasts } from '@/ui/host'
 import { installFakeHttp, type FakeHttp } from './fake-http'
-import { settle } from './fake-shell'
+import { fakeFrames, settle, type FakeFrames } from './fake-shell'
 import { FakeWebSocket } from './fake-ws'
 
 let http: FakeHttp
 let ws: Workspace | undefined
 let client: WsClient
 let sock: FakeWebSocket
+let frames: FakeFrames
 
 const now = () => new Date().toISOString()
 const row = (id: number, extra: Partial<Conversation> = {}): Conversation => ({
@@ -41,6 +42,7 @@ const seen = () => sock.sent.filter((f) => f.t === 'seen').map((f) => (f.d as { 
 const gets = (path: string) => http.requests.filter((r) => r.method === 'GET' && r.url === path)
 
 beforeEach(async () => {
+  frames = fakeFrames()
   localStorage.clear()
   sessionStorage.clear()
   localStorage.setItem('token', 'T')
@@ -221,7 +223,7 @@ describe('live frames', () => {
     sock.frame('msg.new', m)
     sock.frame('msg.new', m)
     sock.frame('sync.batch', { messages: [m, message(51, 1)] })
-    await settle()
+    await frames.next(2) // the frames after the first are applied at the next display frame
     expect(ids()).toEqual([10, 11, 50, 51])
     expect(seen()).toEqual([1, 1, 1]) // opening, then each appended message
     expect(ws!.appendMessage({ ...message(51, 1), sender_kind: 1 })).toBe(false)
@@ -250,7 +252,7 @@ describe('live frames', () => {
     await ws!.open(row(1))
     sock.frame('typing', { conversation_id: 1, from: 'visitor' })
     sock.frame('msg.new', message(70, 2))
-    await settle()
+    await frames.next(2)
     expect(ids()).toEqual([10, 11])
     expect(ws!.state.thread.typing).toBe(true)
     expect(gets('/agent/conversations/my').length).toBeGreaterThan(0)
@@ -298,6 +300,7 @@ describe('live frames', () => {
     vi.useFakeTimers()
     sock.frame('typing', { conversation_id: 2, from: 'visitor' })
     sock.frame('typing', { conversation_id: 1, from: 'agent' })
+    vi.advanceTimersByTime(100) // display frames pass: both applied, the page is quiet again
     expect(ws!.state.thread.typing).toBe(false)
     sock.frame('typing', { conversation_id: 1, from: 'visitor' })
     vi.advanceTimersByTime(3000)
@@ -321,7 +324,7 @@ describe('live frames', () => {
     http.on('GET', '/agent/conversations/queue', answer)
     for (let i = 0; i < 200; i++) sock.frame(i % 2 ? 'msg.new' : 'conv.update', message(100 + i, 9))
     sock.frame('queue.pos', {})
-    await settle()
+    await frames.next(2)
     items = [row(1), row(2), row(3), row(4)]
     gate()
     await settle()
@@ -332,6 +335,60 @@ describe('live frames', () => {
     expect(gets('/agent/conversations/queue')).toHaveLength(2)
     expect(ws!.state.rows.map((r) => r.id)).toEqual([1, 2, 3, 4])
     expect(ws!.state.counts).toEqual({ mine: 4, queue: 4 })
+  })
+})
+
+describe('a burst of frames', () => {
+  // A message for another conversation first (applied at once), then frames
+  // that depend on the ones before them: a frame handled outside the batch
+  // would overtake them (the translation would find no message, the typing
+  // hint would be cleared by the message before it).
+  const burst: [string, unknown][] = [
+    ['msg.new', message(70, 2)],
+    ['msg.new', message(50, 1)],
+    ['msg.translated', { message_id: 50, lang: 'de', text: 'übersetzt' }],
+    ['msg.new', message(51, 1, { sender_kind: 1 })],
+    ['msg.status', { status: 'read', conversation_id: 1 }],
+    ['msg.new', message(50, 1)], // a duplicate: shown once, clears the typing hint all the same
+    ['typing', { conversation_id: 1, from: 'visitor' }],
+    ['conv.update', { conversation_id: 3 }],
+  ]
+
+  async function endState(oneAtATime: boolean) {
+    await start()
+    await ws!.open(row(1))
+    sock.sent.splice(0)
+    for (const [t, d] of burst) {
+      sock.frame(t, d)
+      if (oneAtATime) await frames.next(2)
+    }
+    await frames.next(2)
+    await settle()
+    const s = ws!.state
+    const end = {
+      thread: s.thread.messages.map((m) => [m.id, m._read, m.translations]),
+      typing: s.thread.typing,
+      rows: s.rows.map((r) => r.id),
+      counts: { ...s.counts },
+      sent: sock.sent.map((f) => f.t),
+    }
+    ws!.unmount()
+    ws = undefined
+    client.disconnect()
+    return end
+  }
+
+  it('ends where the same frames one at a time end', async () => {
+    const single = await endState(true)
+    const batched = await endState(false)
+    expect(single.thread).toEqual([
+      [10, false, undefined],
+      [11, false, undefined],
+      [50, false, { de: 'übersetzt' }],
+      [51, true, undefined],
+    ])
+    expect(single.typing).toBe(true)
+    expect(batched).toEqual(single)
   })
 })
 

@@ -18,7 +18,7 @@ import {
 } from '@/components/workspace/translation'
 import { toasts } from '@/ui/host'
 import { installFakeHttp, type FakeHttp } from './fake-http'
-import { settle } from './fake-shell'
+import { fakeFrames, settle, type FakeFrames } from './fake-shell'
 import { FakeWebSocket } from './fake-ws'
 
 const msg = (extra: Partial<Message> = {}): ThreadMessage =>
@@ -112,7 +112,10 @@ const live = (id: number, extra: Partial<Message> = {}): Message => ({
 const thread = () => ws!.state.thread.messages
 const byId = (id: number) => thread().find((m) => m.id === id)!
 
+let frames: FakeFrames
+
 beforeEach(async () => {
+  frames = fakeFrames()
   localStorage.clear()
   localStorage.setItem('token', 'T')
   localStorage.setItem('user_id', '7')
@@ -195,6 +198,7 @@ describe('the open thread', () => {
     await start()
     sock.frame('msg.new', live(6))
     sock.frame('msg.translate_failed', { message_id: 6 })
+    await frames.next() // the second frame came within the first one's display frame
     expect(byId(6)).toMatchObject({ _trWait: false, _trFailed: true })
     http.on('POST', '/agent/messages/6/retry-translate', { status: 402, body: { message: 'no credits' } })
     await ws!.translator.retry(byId(6))

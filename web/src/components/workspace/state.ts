@@ -9,7 +9,9 @@
 // arrives that the conversation they were made for is still the one open
 // (`guard()`), so a slow answer for A never lands after B was opened.
 // Reloads that pushed frames cause are coalesced: one in flight, at most one
-// queued behind it, and the last one starts after the last frame.
+// queued behind it, and the last one starts after the last frame. The frames
+// themselves are applied in batches, one per animation frame (all types in
+// one queue, in arrival order), so a burst costs one page update per frame.
 import { inject, markRaw, reactive, type InjectionKey } from 'vue'
 import * as api from '@/api/workspace'
 import type { AgentItem, ChannelItem, Conversation, Message, MyStats, NamedItem, ThreadMessage, TrendDay } from '@/api/workspace'
@@ -18,7 +20,9 @@ import { wsClient, type WsClient } from '@/api/ws'
 import { translate } from '@/i18n'
 import { LS, SS, lsGet, lsSet, ssGet, ssRemove } from '@/storage'
 import { confirmDialog, dialog, toast } from '@/ui/host'
+import { prepareDateFormats } from '@/ui/format'
 import { coalesced } from '@/composables/coalesce'
+import { createFrameBatch } from '@/composables/frames'
 import { MSG_PAGE, TYPING_MS, closeTopLayer, fileIdOf, idKey, isServerId, safeAddress, withFlags, type Layer } from './model'
 import { createTranslator } from './translation'
 
@@ -628,6 +632,8 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
   // ---- mount and unmount ----
 
   const unsubscribe: (() => void)[] = []
+  const frames = createFrameBatch()
+  let dateTimer: ReturnType<typeof setTimeout> | undefined
   let clockTimer: ReturnType<typeof setInterval> | undefined
 
   function mount(): void {
@@ -636,17 +642,20 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     void loadMe()
     void loadList()
     void refreshCounters()
+    // The rows' times are formatted while the lists are on their way (once the requests are out).
+    dateTimer = setTimeout(() => prepareDateFormats('time', 'date'), 0)
     loadAgentsAndChannels()
     live.connect()
+    const batched = frames.wrap
     unsubscribe.push(
-      live.on('msg.new', onMsgNew),
-      live.on('typing', onTyping),
-      live.on('msg.status', onMsgStatus),
-      live.on('conv.update', onListFrame),
-      live.on('queue.pos', () => refreshCountersLater()),
-      live.on('msg.translated', translator.onTranslated),
-      live.on('msg.translate_failed', translator.onFailed),
-      live.on('translate.paused', translator.onPaused),
+      live.on('msg.new', batched(onMsgNew)),
+      live.on('typing', batched(onTyping)),
+      live.on('msg.status', batched(onMsgStatus)),
+      live.on('conv.update', batched(onListFrame)),
+      live.on('queue.pos', batched(() => refreshCountersLater())),
+      live.on('msg.translated', batched(translator.onTranslated)),
+      live.on('msg.translate_failed', batched(translator.onFailed)),
+      live.on('translate.paused', batched(translator.onPaused)),
     )
     clockTimer = setInterval(() => (state.clock = Date.now()), 1000)
     const quote = ssGet(SS.kbQuote)
@@ -661,7 +670,9 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
   function unmount(): void {
     alive = false
     for (const off of unsubscribe.splice(0)) off()
+    frames.dispose()
     clearInterval(clockTimer)
+    clearTimeout(dateTimer)
     for (const t of typingTimers) clearTimeout(t)
     typingTimers.clear()
     translator.dispose()

@@ -1,9 +1,16 @@
 // The knowledge base: categories and entries of each tenant. Saving an
 // enabled entry indexes it at once (`vectorized`); a disabled one is left
-// unindexed. Lists page by 20.
+// unindexed. Lists page by 20. Document import: a .txt or .md file is split
+// by paragraph (blank lines; a Markdown heading alone joins the paragraph
+// after it; sections over 2000 characters are cut again), each section
+// titled by its first line; imported entries wait for their index. The
+// unanswered questions are grouped and counted per tenant.
 //
-// Seed: `kbCategories: [{id, tenant_id?, name}]` and `kbEntries: [{id, tenant_id?,
-// category_id, title, content, enabled?, vectorized?}]` replace the demo data.
+// Seed: `kbCategories: [{id, tenant_id?, name}]`, `kbEntries: [{id, tenant_id?,
+// category_id, title, content, enabled?, vectorized?}]` and `kbPending: [{id,
+// tenant_id?, question, kind, hit_count, last_asked_age_s?, status}]` replace
+// the demo data.
+import { filePart } from './account.mjs'
 
 const demoCategories = () => [
   { id: 1, tenant_id: 1, name: 'Orders' },
@@ -19,6 +26,44 @@ const demoEntries = () => [
   { id: 5, tenant_id: 2, category_id: 3, title: 'Other tenant', content: 'An entry of another tenant.', enabled: true, vectorized: true },
 ]
 
+const demoPending = () => [
+  { id: 1, tenant_id: 1, question: 'Do you ship to Canada?', kind: 1, hit_count: 7, last_asked_age_s: 3600, status: 0 },
+  { id: 2, tenant_id: 1, question: 'Can I pay with PayPal?', kind: 2, hit_count: 3, last_asked_age_s: 7200, status: 0 },
+  { id: 3, tenant_id: 1, question: 'How do I return a gift?', kind: 3, hit_count: 2, last_asked_age_s: 86400, status: 1 },
+  { id: 4, tenant_id: 2, question: 'A question of another tenant', kind: 1, hit_count: 1, last_asked_age_s: 60, status: 0 },
+]
+
+/** A document's sections: by paragraph, a lone heading joined to what follows, long ones cut at 2000 characters. */
+export function splitDocument(text) {
+  const paragraphs = String(text)
+    .replace(/^\uFEFF/, '')
+    .replace(/\r\n?/g, '\n')
+    .split(/\n(?:[ \t]*\n)+/)
+    .map((p) => p.replace(/^\n+|\s+$/g, ''))
+    .filter((p) => p.trim() !== '')
+  const merged = []
+  let heading = ''
+  for (const p of paragraphs) {
+    if (/^#{1,6}\s+\S[^\n]*$/.test(p)) {
+      heading = heading ? heading + '\n' + p : p
+      continue
+    }
+    merged.push(heading ? heading + '\n' + p : p)
+    heading = ''
+  }
+  if (heading) merged.push(heading)
+  const out = []
+  for (const p of merged) {
+    const chars = Array.from(p)
+    for (let i = 0; i < chars.length; i += CONTENT_MAX) out.push(chars.slice(i, i + CONTENT_MAX).join(''))
+  }
+  return out.map((content, index) => {
+    const first = content.split('\n').find((l) => l.trim() !== '') ?? ''
+    const title = Array.from(first.replace(/^#{1,6}\s+/, '').trim()).slice(0, TITLE_MAX).join('')
+    return { index, title, content, chars: Array.from(content).length }
+  })
+}
+
 const PAGE = 20
 const NAME_MAX = 30
 const TITLE_MAX = 200
@@ -33,8 +78,11 @@ export default {
     kbContentRequired: ['请填写内容', 'Enter the content.'],
     kbTooLong: ['标题或内容过长（内容最多 2000 字）', 'The title or the content is too long (content: at most 2000 characters).'],
     kbNoCategory: ['分类不存在', 'That category does not exist.'],
+    kbBadFile: ['仅支持 .txt 或 .md 文件', 'Only .txt and .md files can be imported.'],
+    kbEmptyFile: ['文档没有可导入的内容', 'The document has no text to import.'],
+    kbNothingToImport: ['请至少选择一段', 'Choose at least one section.'],
   },
-  load(state, seed) {
+  load(state, seed, now) {
     state.kbCategories = (seed.kbCategories ?? demoCategories()).map((c) => ({ tenant_id: 1, ...c }))
     state.kbEntries = (seed.kbEntries ?? demoEntries()).map((e) => ({
       tenant_id: 1,
@@ -42,6 +90,14 @@ export default {
       enabled: true,
       vectorized: false,
       ...e,
+    }))
+    state.kbPending = (seed.kbPending ?? demoPending()).map(({ last_asked_age_s, ...q }) => ({
+      tenant_id: 1,
+      kind: 1,
+      hit_count: 1,
+      status: 0,
+      ...q,
+      last_asked_at: q.last_asked_at ?? new Date(now - (last_asked_age_s ?? 0) * 1000).toISOString(),
     }))
   },
   routes({ route, state, fail, body, str, page, nextId }) {
@@ -130,6 +186,68 @@ export default {
       const c = category(ctx, ctx.params.id)
       for (const e of state.kbEntries) if (e.tenant_id === c.tenant_id && e.category_id === c.id) e.category_id = null
       state.kbCategories.splice(state.kbCategories.indexOf(c), 1)
+      return {}
+    })
+
+    // ---- document import ----
+    const newEntryId = () => nextId('kbEntries', state.kbEntries.reduce((m, x) => Math.max(m, x.id), 0) + 1)
+    route('POST', '/api/agent/kb/import', (ctx) => {
+      const part = filePart(ctx.req.headers['content-type'], ctx.bytes)
+      if (!part || part.name !== 'file' || !/\.(txt|md)$/i.test(part.filename)) fail(400, 'kbBadFile')
+      const chunks = splitDocument(part.data.toString('utf8'))
+      if (chunks.length === 0) fail(400, 'kbEmptyFile')
+      return { chunks }
+    })
+    route('POST', '/api/agent/kb/import/confirm', (ctx) => {
+      const items = body(ctx).items
+      if (!Array.isArray(items) || items.length === 0) fail(400, 'kbNothingToImport')
+      const made = items.map((it) => {
+        if (!it || typeof it !== 'object') fail(400, 'badRequest')
+        const title = Array.from(str(it.title ?? '').trim()).slice(0, TITLE_MAX).join('')
+        const content = str(it.content ?? '')
+        if (!title) fail(400, 'kbTitleRequired')
+        if (!content.trim()) fail(400, 'kbContentRequired')
+        if (Array.from(content).length > CONTENT_MAX) fail(400, 'kbTooLong')
+        const categoryId = it.category_id === null || it.category_id === undefined || it.category_id === 0 ? null : it.category_id
+        if (categoryId !== null && !state.kbCategories.some((c) => c.id === categoryId && c.tenant_id === ctx.user.tenant_id)) fail(400, 'kbNoCategory')
+        return { title, content, category_id: categoryId }
+      })
+      // All or nothing: every section was checked before the first entry is made.
+      for (const m of made) state.kbEntries.push({ id: newEntryId(), tenant_id: ctx.user.tenant_id, ...m, enabled: true, vectorized: false })
+      return { created: made.length }
+    })
+
+    // ---- unanswered questions ----
+    const pendingOf = (ctx) => {
+      const q = state.kbPending.find((x) => String(x.id) === ctx.params.id && x.tenant_id === ctx.user.tenant_id)
+      if (!q) fail(404, 'notFound')
+      return q
+    }
+    const pubPending = ({ id, question, kind, hit_count, last_asked_at, status }) => ({ id, question, kind, hit_count, last_asked_at, status })
+    // `status` 0 open, 1 handled (any status but 0), -1 all; the most asked first.
+    route('GET', '/api/agent/kb/pending', (ctx) => {
+      const status = Number(ctx.query.status ?? 0)
+      if (![0, 1, -1].includes(status)) fail(400, 'badRequest')
+      const rows = state.kbPending
+        .filter(ofTenant(ctx))
+        .filter((q) => status === -1 || (status === 0 ? q.status === 0 : q.status !== 0))
+        .sort((a, b) => b.hit_count - a.hit_count || String(b.last_asked_at).localeCompare(String(a.last_asked_at)) || a.id - b.id)
+        .map(pubPending)
+      return page(rows, { page: ctx.query.page }, PAGE)
+    })
+    // The question becomes an uncategorized entry's title, the answer its content.
+    route('POST', '/api/agent/kb/pending/:id/to-entry', (ctx) => {
+      const q = pendingOf(ctx)
+      const content = str(body(ctx).content ?? '')
+      if (!content.trim()) fail(400, 'kbContentRequired')
+      if (Array.from(content).length > CONTENT_MAX) fail(400, 'kbTooLong')
+      const title = Array.from(q.question).slice(0, TITLE_MAX).join('')
+      state.kbEntries.push({ id: newEntryId(), tenant_id: q.tenant_id, category_id: null, title, content, enabled: true, vectorized: false })
+      q.status = 1
+      return {}
+    })
+    route('POST', '/api/agent/kb/pending/:id/resolve', (ctx) => {
+      pendingOf(ctx).status = 1
       return {}
     })
   },

@@ -77,7 +77,7 @@ export default {
   },
 
   routes(api) {
-    const { route, state, fail, body, str, page, nextId, iso, clock, timeOf } = api
+    const { route, state, fail, body, str, page, nextId, iso, clock, timeOf, conversationOf, addMessage } = api
     const tenantOf = (ctx) => ctx.user.tenant_id
     const userName = (id) => state.users.find((u) => u.id === id)?.name ?? ''
     const ticketOf = (ctx, id) => {
@@ -133,7 +133,13 @@ export default {
       const b = body(ctx)
       const title = str(b.title ?? '')
       if (!title.trim()) fail(400, 'titleRequired')
-      const customerId = b.customer_id === null || b.customer_id === undefined ? null : Number(b.customer_id)
+      // From a conversation (the workspace): it must be the caller's tenant's; the
+      // ticket takes its visitor and the visitor's customer, and the
+      // conversation gets a notice.
+      const conv = b.conversation_id === null || b.conversation_id === undefined ? null : conversationOf(ctx, String(b.conversation_id))
+      const visitor = conv ? (state.visitors ?? []).find((v) => v.id === conv.visitor_id && v.tenant_id === conv.tenant_id) : null
+      const given = b.customer_id === null || b.customer_id === undefined ? null : Number(b.customer_id)
+      const customerId = given ?? visitor?.customer_id ?? null
       if (customerId !== null && !(state.customers ?? []).some((c) => c.id === customerId && c.tenant_id === tenantOf(ctx) && !c.deleted_at)) {
         fail(400, 'noSuchCustomer')
       }
@@ -151,8 +157,9 @@ export default {
         assignee_id: null,
         creator_id: ctx.user.id,
         customer_id: customerId,
-        visitor_id: null,
-        conversation_id: b.conversation_id ?? null,
+        visitor_id: conv ? conv.visitor_id : null,
+        conversation_id: conv ? conv.id : null,
+        with_files: conv ? b.with_files === true : false,
         due_at: null,
         title_translated: '',
         description_translated: '',
@@ -163,6 +170,7 @@ export default {
         updated_at: now,
       }
       state.tickets.push(t)
+      if (conv) addMessage(conv, { sender_kind: 3, content_type: 4, content: `Ticket #${t.display_id} created from this conversation` })
       return { id: t.id, display_id: t.display_id }
     })
     route('PUT', '/api/agent/tickets/:id', (ctx) => {

@@ -149,6 +149,13 @@ export default {
       const v = visitorOf(ctx, ctx.params.id)
       const linked = (state.customers ?? []).find((c) => c.id === v.customer_id && c.tenant_id === v.tenant_id && !c.deleted_at)
       if (linked) return { customer_id: linked.id }
+      // A customer of the tenant who already has the visitor's phone or e-mail is linked, not made again.
+      const same = (k) => (k.kind === 1 && v.phone && k.value === v.phone) || (k.kind === 2 && v.email && k.value.toLowerCase() === v.email.toLowerCase())
+      const known = (state.customers ?? []).find((c) => c.tenant_id === v.tenant_id && !c.deleted_at && (c.contacts ?? []).some(same))
+      if (known) {
+        v.customer_id = known.id
+        return { customer_id: known.id }
+      }
       const c = addCustomer(state, api, v.tenant_id, { name: v.name })
       if (v.phone) addContact(state, api, c, 1, v.phone)
       if (v.email) addContact(state, api, c, 2, v.email)

@@ -1,0 +1,340 @@
+// The workspace's side panel: the visitor of the open conversation (details,
+// masked contacts and their reveal, name, trail, note, block), the linked
+// customer (stage, tags, a quick follow-up, or making one), the AI's recap,
+// the conversation's labels and the visitor's tickets. One instance per
+// mount of WorkspaceView (`SIDE_PANEL`, `useSidePanel()`).
+//
+// The panel's loads run at every opening through `ws.panelLoaders`, next to
+// the thread and under the same guard: an answer for A never fills the panel
+// of B. Each opening first clears what the previous conversation showed.
+import { inject, reactive, type InjectionKey } from 'vue'
+import * as wsApi from '@/api/workspace'
+import type { Conversation, ConvLabel } from '@/api/workspace'
+import * as visitors from '@/api/visitors'
+import type { Visitor, VisitorTicket } from '@/api/visitors'
+import { getCustomer, saveProfile, tagCustomer, addFollowUp } from '@/api/crm'
+import { errorText } from '@/api/http'
+import { translate } from '@/i18n'
+import { confirmDialog, promptDialog, toast } from '@/ui/host'
+import type { Workspace } from './state'
+
+/** What the panel loads for the open conversation (the linked customer is `ws.state.panel`'s). */
+export interface PanelData {
+  visitor: Visitor | null
+  /** the visitor's conversations, counted */
+  historyCount: number
+  allLabels: ConvLabel[]
+  labels: ConvLabel[]
+  tickets: VisitorTicket[]
+  /** the visitor note being edited */
+  note: string
+  /** the quick follow-up being typed */
+  followText: string
+  /** the tag select ("" = its first option) */
+  tagChoice: string
+}
+
+/** The customer card's fields the panel reads (from the conversation's detail record). */
+export interface CustomerCard {
+  id: number
+  name?: string | null
+  display_seq?: number | string | null
+  suspect_dup?: boolean
+  stage_id?: number | null
+  owner_id?: number | null
+  owner_name?: string | null
+  last_follow?: string | null
+  todo_count?: number | null
+  tags?: { id: number; name: string }[] | null
+  company?: string | null
+  title?: string | null
+}
+
+/** A label's tag colours: the text in the label's colour, the background that colour with alpha "22". */
+export function labelStyle(color: unknown): Record<string, string> {
+  const c = typeof color === 'string' ? color : ''
+  return /^#[0-9a-fA-F]{6}$/.test(c) ? { color: c, background: c + '22' } : {}
+}
+
+/** The tags a customer can still get: the tenant's tags it does not carry. */
+export function tagsToAdd<T extends { id: number }>(all: readonly T[], carried: readonly { id: number }[] | null | undefined): T[] {
+  const have = new Set((carried ?? []).map((t) => Number(t.id)))
+  return all.filter((t) => !have.has(Number(t.id)))
+}
+
+const visitorIdOf = (conv: Conversation | null | undefined): number => {
+  const n = Number(conv?.visitor_id)
+  return Number.isSafeInteger(n) && n > 0 ? n : 0
+}
+
+export type SidePanel = ReturnType<typeof createSidePanel>
+
+export const SIDE_PANEL: InjectionKey<SidePanel> = Symbol('sidePanel')
+
+export function useSidePanel(): SidePanel {
+  const p = inject(SIDE_PANEL)
+  if (!p) throw new Error('useSidePanel outside WorkspaceView')
+  return p
+}
+
+export function createSidePanel(ws: Workspace) {
+  const state = ws.state
+  const ps = state.panel
+  const data = reactive<PanelData>({
+    visitor: null,
+    historyCount: 0,
+    allLabels: [],
+    labels: [],
+    tickets: [],
+    note: '',
+    followText: '',
+    tagChoice: '',
+  })
+
+  function clear(): void {
+    data.visitor = null
+    data.historyCount = 0
+    data.allLabels = []
+    data.labels = []
+    data.tickets = []
+    data.note = ''
+  }
+
+  /**
+   * The five reads of the panel, together; all or nothing. `fresh`: an
+   * opening (what the previous conversation showed goes at once).
+   */
+  async function load(conv: Conversation, stillOpen: () => boolean, fresh: boolean): Promise<void> {
+    if (fresh) {
+      clear()
+      data.followText = ''
+      data.tagChoice = ''
+      ps.labelPicker = false
+    }
+    const vid = visitorIdOf(conv)
+    if (!vid) {
+      if (stillOpen()) clear()
+      return
+    }
+    try {
+      const [visitor, history, allLabels, labels, tickets] = await Promise.all([
+        visitors.getVisitor(vid),
+        visitors.listVisitorConversations(vid),
+        wsApi.listLabels(),
+        wsApi.listConversationLabels(conv.id),
+        visitors.listVisitorTickets(vid),
+      ])
+      if (!stillOpen()) return
+      data.visitor = visitor && typeof visitor === 'object' ? visitor : null
+      data.note = typeof visitor?.note === 'string' ? visitor.note : ''
+      data.historyCount = history.length
+      data.allLabels = allLabels
+      data.labels = labels
+      data.tickets = tickets
+    } catch {
+      if (stillOpen()) clear()
+    }
+  }
+
+  ws.panelLoaders.push((conv, stillOpen) => load(conv, stillOpen, true))
+
+  /** Loads the panel of the open conversation again (after a ticket was made from it). */
+  async function reload(): Promise<void> {
+    const conv = state.open
+    if (conv) await load(conv, ws.guard(), false)
+  }
+
+  const failed = (e: unknown) => toast(errorText(e), 'error')
+
+  // ---- the visitor ----
+
+  async function reveal(): Promise<void> {
+    const vid = visitorIdOf(state.open)
+    if (!vid) return
+    const ok = ws.guard()
+    try {
+      const shown = await visitors.revealVisitor(vid)
+      if (!ok()) return
+      ps.revealedPhone = shown.phone
+      ps.revealedEmail = shown.email
+    } catch (e) {
+      failed(e)
+    }
+  }
+
+  async function editName(): Promise<void> {
+    const conv = state.open
+    const vid = visitorIdOf(conv)
+    if (!conv || !vid) return
+    const ok = ws.guard()
+    const name = await promptDialog(translate('ws.editNamePrompt'), conv.visitor_name ?? '')
+    if (name === null || name.trim() === '') return
+    try {
+      await visitors.updateVisitor(vid, { name })
+    } catch (e) {
+      return failed(e)
+    }
+    if (ok() && state.open) state.open = { ...state.open, visitor_name: name }
+  }
+
+  async function saveNote(): Promise<void> {
+    const vid = visitorIdOf(state.open)
+    if (!vid) return
+    try {
+      await visitors.updateVisitor(vid, { note: data.note })
+    } catch (e) {
+      return failed(e)
+    }
+    toast(translate('ws.noteSaved'), 'success')
+  }
+
+  async function block(): Promise<void> {
+    const vid = visitorIdOf(state.open)
+    if (!vid) return
+    const reason = (await promptDialog(translate('vs.blockReasonPh'))) ?? ''
+    if (!(await confirmDialog(translate('ws.blockConfirm'), { danger: true }))) return
+    try {
+      await visitors.blockVisitor(vid, reason)
+    } catch (e) {
+      return failed(e)
+    }
+    toast(translate('ws.blockedOk'), 'success')
+  }
+
+  // ---- the customer ----
+
+  function setCustomer(c: Record<string, unknown> | null): void {
+    ps.customer = c
+    const stage = c?.stage_id
+    ps.stageChoice = stage === undefined || stage === null || stage === '' ? '' : String(stage)
+  }
+
+  /** The customer card from the conversation's detail record (none when absent or when the read fails). */
+  async function reloadCustomer(ok: () => boolean = ws.guard()): Promise<void> {
+    const conv = state.open
+    if (!conv) return
+    let customer: Record<string, unknown> | null = null
+    try {
+      const detail = await wsApi.getConversation(conv.id)
+      customer = detail.customer && typeof detail.customer === 'object' ? detail.customer : null
+    } catch {
+      customer = null
+    }
+    if (ok()) setCustomer(customer)
+  }
+
+  function customerId(): number {
+    const n = Number((ps.customer as CustomerCard | null)?.id)
+    return Number.isSafeInteger(n) && n > 0 ? n : 0
+  }
+
+  async function toCustomer(): Promise<void> {
+    const vid = visitorIdOf(state.open)
+    if (!vid) return
+    const ok = ws.guard()
+    try {
+      await visitors.visitorToCustomer(vid)
+    } catch (e) {
+      return failed(e)
+    }
+    if (ok()) await reloadCustomer(ok)
+  }
+
+  /** The stage select: the stored record with only its stage changed; the select shows the stored stage again after a failure. */
+  async function changeStage(choice: string): Promise<void> {
+    const id = customerId()
+    if (!id) return
+    const ok = ws.guard()
+    try {
+      const c = await getCustomer(id)
+      await saveProfile(id, {
+        name: c.name,
+        gender: Number(c.gender) || 0,
+        company: c.company,
+        title: c.title,
+        stage_id: choice === '' ? null : Number(choice),
+        owner_id: c.owner_id,
+        note: c.note,
+        custom: c.custom,
+      })
+    } catch (e) {
+      failed(e)
+      if (ok()) setCustomer(ps.customer)
+      return
+    }
+    if (ok()) await reloadCustomer(ok)
+  }
+
+  async function addTag(choice: string): Promise<void> {
+    const id = customerId()
+    data.tagChoice = ''
+    if (!id || choice === '') return
+    const ok = ws.guard()
+    try {
+      await tagCustomer(id, Number(choice))
+    } catch (e) {
+      return failed(e)
+    }
+    if (ok()) await reloadCustomer(ok)
+  }
+
+  async function addFollow(): Promise<void> {
+    const id = customerId()
+    const content = data.followText.trim()
+    if (!id || content === '') return
+    const ok = ws.guard()
+    try {
+      await addFollowUp(id, { kind: 5, content })
+    } catch (e) {
+      return failed(e)
+    }
+    if (!ok()) return
+    data.followText = ''
+    await reloadCustomer(ok)
+  }
+
+  // ---- labels (their failures say nothing) ----
+
+  async function addLabel(label: ConvLabel): Promise<void> {
+    const conv = state.open
+    if (!conv) return
+    const ok = ws.guard()
+    try {
+      await wsApi.addConversationLabel(conv.id, Number(label.id))
+      if (!ok()) return
+      ps.labelPicker = false
+      const labels = await wsApi.listConversationLabels(conv.id)
+      if (ok()) data.labels = labels
+    } catch {
+      /* the labels stay as they were */
+    }
+  }
+
+  async function removeLabel(label: ConvLabel): Promise<void> {
+    const conv = state.open
+    if (!conv) return
+    const ok = ws.guard()
+    try {
+      await wsApi.removeConversationLabel(conv.id, Number(label.id))
+    } catch {
+      return
+    }
+    if (ok()) data.labels = data.labels.filter((l) => String(l.id) !== String(label.id))
+  }
+
+  return {
+    data,
+    reload,
+    reveal,
+    editName,
+    saveNote,
+    block,
+    reloadCustomer,
+    toCustomer,
+    changeStage,
+    addTag,
+    addFollow,
+    addLabel,
+    removeLabel,
+  }
+}
