@@ -10,24 +10,12 @@
 // Money is integer minor units (`*_cents`); the platform's own figures are in
 // CNY. Every call returns the answer's useful part and rejects unchanged on
 // failure; the rules below are pure and tested on their own.
+import { enc, items, paged } from '@/kit/answer'
 import { textToCents } from '@/kit/money'
 import type { CreditPack, CurrencyPrice, Invoice, Order, Plan, SmsLedgerEntry, SmsPack } from './billing'
 import { apiClient } from './http'
 
 export type { CreditPack, CurrencyPrice, Invoice, Order, Plan, SmsLedgerEntry, SmsPack }
-
-const enc = (id: number | string) => encodeURIComponent(String(id))
-
-function items<T>(data: unknown): T[] {
-  const list = data && typeof data === 'object' ? (data as Record<string, unknown>).items : undefined
-  return Array.isArray(list) ? (list as T[]) : []
-}
-
-function paged<T>(data: unknown): { items: T[]; total: number } {
-  const total = data && typeof data === 'object' ? Number((data as Record<string, unknown>).total) : NaN
-  const list = items<T>(data)
-  return { items: list, total: Number.isFinite(total) ? total : list.length }
-}
 
 // ---- money entry ----
 

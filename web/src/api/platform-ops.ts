@@ -7,15 +7,9 @@
 // helpers hold the pages' rules.
 import { apiClient } from './http'
 import { translate } from '@/i18n'
+import { enc, items } from '@/kit/answer'
 import { downloadFile } from '@/kit/download'
 import { fmtNumber } from '@/ui/format'
-
-const enc = (id: number | string) => encodeURIComponent(String(id))
-
-function items<T>(data: unknown): T[] {
-  const list = data && typeof data === 'object' ? (data as { items?: unknown }).items : undefined
-  return Array.isArray(list) ? (list as T[]) : []
-}
 
 function total(data: unknown, fallback: number): number {
   const t = data && typeof data === 'object' ? (data as { total?: unknown }).total : undefined

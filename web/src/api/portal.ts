@@ -8,6 +8,7 @@
 // Reseller figures are integer minor units in CNY unless a row names its own
 // currency. Calls return the answer's useful part and reject unchanged on
 // failure; the rules below are pure and tested on their own.
+import { enc, items, paged } from '@/kit/answer'
 import { textToCents } from '@/kit/money'
 import type { Plan } from './billing'
 import { apiClient } from './http'
@@ -15,19 +16,6 @@ import type { Commission, DateRange, Withdrawal } from './platform-commerce'
 import { storePortalSignIn } from '@/storage'
 
 export type { Commission, DateRange, Plan, Withdrawal }
-
-const enc = (id: number | string) => encodeURIComponent(String(id))
-
-function items<T>(data: unknown): T[] {
-  const list = data && typeof data === 'object' ? (data as Record<string, unknown>).items : undefined
-  return Array.isArray(list) ? (list as T[]) : []
-}
-
-function paged<T>(data: unknown): { items: T[]; total: number } {
-  const total = data && typeof data === 'object' ? Number((data as Record<string, unknown>).total) : NaN
-  const list = items<T>(data)
-  return { items: list, total: Number.isFinite(total) ? total : list.length }
-}
 
 // ---- sign-in ----
 

@@ -6,14 +6,9 @@
 import { readPlatformSettings, savePlatformSettings } from './platform'
 import { apiClient } from './http'
 import { languages } from '@/i18n'
+import { enc, items } from '@/kit/answer'
 
-const enc = (id: number | string) => encodeURIComponent(String(id))
 const isObj = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v)
-
-function items<T>(data: unknown): T[] {
-  const list = isObj(data) ? data.items : undefined
-  return Array.isArray(list) ? (list as T[]) : []
-}
 
 // ---- settings members ----
 

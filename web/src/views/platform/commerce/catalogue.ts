@@ -1,10 +1,11 @@
 // What the three catalogue pages (plans, credit packs, SMS packs) share: the
 // list (a failed load keeps the rows shown), listing or unlisting a row,
 // deleting one after a danger confirmation, the price editor's target, and
-// turning the editor's price entry into the record to send.
+// the item editor (its price entry turned into the record to send).
 import { ref, type Ref } from 'vue'
 import { errorText } from '@/api/http'
 import {
+  centsToPrice,
   deleteCatalogueItem,
   itemPath,
   listCatalogue,
@@ -14,6 +15,7 @@ import {
 } from '@/api/platform-commerce'
 import { translate } from '@/i18n'
 import { useAction } from '@/kit/action'
+import { useFormDialog } from '@/kit/form'
 import { confirmDialog } from '@/ui/host'
 
 export interface CatalogueRow {
@@ -64,7 +66,55 @@ export function useCatalogue<T extends CatalogueRow>(kind: CatalogueKind) {
     prices.value = { endpoint: itemPath(kind, row.id), name: row.name }
   }
 
-  return { rows, loaded, loadError, acting, prices, load, toggle, remove, openPrices }
+  return { kind, rows, loaded, loadError, acting, prices, load, toggle, remove, openPrices }
+}
+
+export type Catalogue<T extends CatalogueRow> = ReturnType<typeof useCatalogue<T>>
+
+/** An item as its editor holds it: the price as the entry in whole units. */
+export type CatalogueForm<T extends CatalogueRow & { price_cents: number }> = Omit<T, 'id' | 'price_cents'> & {
+  id?: number
+  price: string | number
+}
+
+/**
+ * The item editor of a catalogue page. `blank` is a new item, `numbers` the
+ * number fields (sent as numbers, an empty one as 0). A price entry that is no
+ * amount is refused with pk.badPrice: in the dialog (`inline`) or as a toast.
+ * A successful save closes the dialog and reloads the list.
+ */
+export function useCatalogueEditor<T extends CatalogueRow & { price_cents: number }>(
+  cat: { kind: CatalogueKind; rows: Ref<T[]>; load: () => Promise<void> },
+  blank: () => Omit<T, 'id'>,
+  numbers: readonly (keyof CatalogueForm<T>)[],
+  inline: boolean,
+) {
+  type Form = CatalogueForm<T>
+  const toForm = ({ price_cents, ...rest }: Omit<T, 'id'> & { id?: number }) => ({ ...rest, price: centsToPrice(price_cents) }) as unknown as Form
+  const editor = useFormDialog<Form>(() => toForm(blank()))
+
+  function edit(row?: T) {
+    if (!row) editor.open()
+    else editor.open(toForm(row))
+  }
+
+  async function save() {
+    const body = withCents(numbersOf({ ...(editor.form as Form) }, numbers))
+    const ok = await editor.submit(
+      async () => {
+        if (!body) {
+          if (!inline) throw new Error(translate('pk.badPrice'))
+          editor.error.value = translate('pk.badPrice')
+          return false
+        }
+        await saveCatalogueItem(cat.kind, body)
+      },
+      { inline },
+    )
+    if (ok) await cat.load()
+  }
+
+  return { editor, edit, save }
 }
 
 /**
@@ -85,4 +135,26 @@ export function numbersOf<F extends object>(form: F, keys: readonly (keyof F)[])
     ;(out as Record<keyof F, unknown>)[k] = v === '' || v === null || v === undefined ? 0 : Number(v)
   }
   return out
+}
+
+/** One field of an item editor (CatalogueEditor). */
+export interface EditorField {
+  /** the form member */
+  key: string
+  /** the input's id (a test hook) */
+  id: string
+  /** catalogue key of the label */
+  label: string
+  /** marked as required */
+  req?: boolean
+  /** a text input (dir auto); else a number input with `min` and `step` */
+  text?: boolean
+  /** a checkbox */
+  check?: boolean
+  min?: string
+  step?: string
+  /** catalogue key of the placeholder */
+  ph?: string
+  /** spans both columns */
+  full?: boolean
 }

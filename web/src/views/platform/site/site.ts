@@ -70,6 +70,8 @@ export function useSiteMember<K extends SiteMember>(member: K) {
   return { ...settings, saving, saveError, saved, save, dispose }
 }
 
+export type SiteMemberForm = ReturnType<typeof useSiteMember<SiteMember>>
+
 /** The blocks of one kind in the chosen language, and the block editor. */
 export function useBlocks(kind: ContentKind) {
   const lang = ref<string>(BASE_LANG)
@@ -126,3 +128,5 @@ export function useBlocks(kind: ContentKind) {
 
   return { lang, list, editor, editingTitle, chooseLang, openNew, openEdit, save, remove }
 }
+
+export type Blocks = ReturnType<typeof useBlocks>

@@ -1,0 +1,133 @@
+// Kit pieces the platform and portal pages share: reading list answers, the
+// dated lists' filter bar (its export sends the dates shown), the pager that
+// appears only past one page, and the password change form's submit.
+import { afterEach, describe, expect, it, vi } from 'vitest'
+import { mount } from '@vue/test-utils'
+import { errorText } from '@/api/http'
+import { translate } from '@/i18n'
+import { enc, items, paged } from '@/kit/answer'
+import { usePasswordChange } from '@/kit/password-change'
+
+const g = { global: { mocks: { $t: translate } } }
+
+afterEach(() => {
+  vi.restoreAllMocks()
+  vi.resetModules()
+})
+
+describe('answers', () => {
+  it.each<[unknown, unknown[]]>([
+    [{ items: [1, 2] }, [1, 2]],
+    [{ items: 'x' }, []],
+    [{}, []],
+    [null, []],
+    [[1, 2], []],
+    ['items', []],
+  ])('items of %j: %j', (data, want) => {
+    expect(items(data)).toEqual(want)
+  })
+
+  it.each<[unknown, { items: unknown[]; total: number }]>([
+    [{ items: [1], total: 7 }, { items: [1], total: 7 }],
+    [{ items: [1], total: '7' }, { items: [1], total: 7 }],
+    [{ items: [1, 2], total: 'many' }, { items: [1, 2], total: 2 }],
+    [{ items: [1, 2] }, { items: [1, 2], total: 2 }],
+    [undefined, { items: [], total: 0 }],
+  ])('paged %j: %j', (data, want) => {
+    expect(paged(data)).toEqual(want)
+  })
+
+  it('an id is one path segment', () => {
+    expect(enc('a/b?c')).toBe('a%2Fb%3Fc')
+    expect(enc(12)).toBe('12')
+  })
+})
+
+describe('DateRangeBar', () => {
+  it('binds the dates, filters, and exports with the dates shown', async () => {
+    const download = await import('@/kit/download')
+    const spy = vi.spyOn(download, 'downloadFile').mockResolvedValue(true)
+    const DateRangeBar = (await import('@/kit/DateRangeBar.vue')).default
+    const range = { from: '', to: '2024-05-31' }
+    const w = mount(DateRangeBar, {
+      props: {
+        from: range.from,
+        to: range.to,
+        'onUpdate:from': (v: string) => (range.from = v),
+        'onUpdate:to': (v: string) => (range.to = v),
+        prefix: 'x',
+        exportPath: '/portal/things/export',
+        exportName: 'things.csv',
+      },
+      ...g,
+    })
+    expect((w.get('.x-to').element as HTMLInputElement).value).toBe('2024-05-31')
+    await w.get('.x-from').setValue('2024-05-01')
+    expect(range.from).toBe('2024-05-01')
+    await w.setProps({ from: range.from })
+    await w.get('.x-filter').trigger('click')
+    expect(w.emitted('filter')).toHaveLength(1)
+    await w.get('.x-export').trigger('click')
+    expect(spy).toHaveBeenCalledWith('/portal/things/export', 'things.csv', { params: { from: '2024-05-01', to: '2024-05-31' } })
+    w.unmount()
+  })
+})
+
+describe('ListPager', () => {
+  it.each([
+    [20, 1, false, ''],
+    [21, 1, true, '1 / 2'],
+    [45, 3, true, '3 / 3'],
+  ])('%i rows on page %i: shown %s %s', async (total, page, shown, text) => {
+    const ListPager = (await import('@/kit/ListPager.vue')).default
+    const w = mount(ListPager, { props: { state: { total, page }, size: 20 }, ...g })
+    expect(w.find('.pg-num').exists()).toBe(shown)
+    if (shown) {
+      expect(w.get('.pg-num').text()).toBe(text)
+      expect(w.find('.pg-total').exists()).toBe(false)
+    }
+    w.unmount()
+  })
+
+  it('asks for the page chosen', async () => {
+    const ListPager = (await import('@/kit/ListPager.vue')).default
+    const w = mount(ListPager, { props: { state: { total: 100, page: 2 }, size: 20 }, ...g })
+    await w.get('.pg-next').trigger('click')
+    await w.get('.pg-prev').trigger('click')
+    expect(w.emitted('go')).toEqual([[3], [1]])
+    w.unmount()
+  })
+})
+
+describe('usePasswordChange', () => {
+  it('refuses different new entries without asking the server', async () => {
+    const change = vi.fn()
+    const f = usePasswordChange(change)
+    f.newPassword.value = 'abc12345'
+    f.confirm.value = 'abc12346'
+    expect(await f.submit()).toBe(false)
+    expect(f.error.value).toBe(translate('pwd.mismatch'))
+    expect(change).not.toHaveBeenCalled()
+  })
+
+  it('runs one change at a time; a failure keeps the entries and says why', async () => {
+    let fail: (e: unknown) => void = () => {}
+    const change = vi.fn(() => new Promise((_, reject) => (fail = reject)))
+    const f = usePasswordChange(change)
+    f.oldPassword.value = 'old'
+    f.newPassword.value = f.confirm.value = 'new12345'
+    const first = f.submit()
+    expect(await f.submit()).toBe(false)
+    expect(change).toHaveBeenCalledTimes(1)
+    expect(change).toHaveBeenCalledWith('old', 'new12345')
+    const refusal = { isAxiosError: true, response: { status: 400, data: { message: 'Wrong password' } } }
+    fail(refusal)
+    expect(await first).toBe(false)
+    expect(f.error.value).toBe(errorText(refusal))
+    expect(f.error.value).toContain('Wrong password')
+    expect([f.oldPassword.value, f.newPassword.value, f.busy.value]).toEqual(['old', 'new12345', false])
+    change.mockResolvedValueOnce(undefined)
+    expect(await f.submit()).toBe(true)
+    expect(f.error.value).toBe('')
+  })
+})
