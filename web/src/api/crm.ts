@@ -118,6 +118,8 @@ export interface AgentChoice {
   id: number
   name: string
   display_name?: string
+  /** 1 the tenant administrator */
+  role?: number
 }
 
 export interface Page<T> {
@@ -211,14 +213,8 @@ export async function listCustomerFields(): Promise<CustomField[]> {
   return items<CustomField>((await apiClient.get('/agent/customer-fields')).data)
 }
 
-export interface NewCustomField {
-  key: string
-  label: string
-  type: CustomFieldType
-  options: string[]
-  required: boolean
-  sort: number
-}
+/** A field as it is created (it starts enabled). */
+export type NewCustomField = Omit<CustomField, 'id' | 'enabled'>
 
 export async function addCustomField(f: NewCustomField): Promise<void> {
   await apiClient.post('/admin/customer-fields', f)

@@ -2,6 +2,7 @@
 // `Message`. Every function returns the answer's useful part and rejects
 // unchanged on failure (the caller decides what a failure shows).
 import { apiClient } from './http'
+import { enc, items } from './crm'
 
 /** Conversation status: 0 AI handling, 1 queued, 2 with an agent, 3 resolved. */
 export type ConversationStatus = 0 | 1 | 2 | 3
@@ -88,12 +89,6 @@ export interface ThreadMessage extends Message {
   _failed?: boolean
 }
 
-export interface AgentItem {
-  id: number
-  name: string
-  role?: number
-}
-
 export interface ChannelItem {
   id: number
   name: string
@@ -133,13 +128,6 @@ export interface AllFilters {
   /** 0 for every channel */
   channel: number
 }
-
-function items<T>(data: unknown): T[] {
-  const list = data && typeof data === 'object' ? (data as { items?: unknown }).items : undefined
-  return Array.isArray(list) ? (list as T[]) : []
-}
-
-const enc = (id: number | string) => encodeURIComponent(String(id))
 
 export async function listMine(): Promise<Conversation[]> {
   return items<Conversation>((await apiClient.get('/agent/conversations/my')).data)
@@ -194,20 +182,8 @@ export async function readMe(): Promise<CurrentUser> {
   return ((await apiClient.get('/auth/me')).data ?? {}) as CurrentUser
 }
 
-export async function listAgents(): Promise<AgentItem[]> {
-  return items<AgentItem>((await apiClient.get('/agent/agents')).data)
-}
-
 export async function listChannels(): Promise<ChannelItem[]> {
   return items<ChannelItem>((await apiClient.get('/agent/channels')).data)
-}
-
-export async function listCustomerStages(): Promise<NamedItem[]> {
-  return items<NamedItem>((await apiClient.get('/agent/customer-stages')).data)
-}
-
-export async function listCustomerTags(): Promise<NamedItem[]> {
-  return items<NamedItem>((await apiClient.get('/agent/customer-tags')).data)
 }
 
 export async function readMyStats(): Promise<MyStats> {

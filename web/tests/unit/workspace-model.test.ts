@@ -10,6 +10,7 @@ import {
   csatText,
   fileIdOf,
   hasNextPage,
+  initialOf,
   keywordFilter,
   parseAttrs,
   queueWait,
@@ -218,6 +219,9 @@ describe('lists and dashboard', () => {
       '',
       '',
     ])
+  })
+  it('an avatar shows the first character of the trimmed name, a whole emoji or none', () => {
+    expect(['Ann', '  李雷', '😀 Joy', '', '   '].map(initialOf)).toEqual(['A', '李', '😀', '', ''])
   })
 })
 

@@ -48,6 +48,11 @@ export function statusClass(status: unknown): string {
   return (['ai', 'queue', 'human', 'done'] as const)[status as number] ?? ''
 }
 
+/** The first character of a name, for an avatar ("" for a blank name). */
+export function initialOf(name: string): string {
+  return Array.from(name.trim())[0] ?? ''
+}
+
 /** The time of day when `value` is today, else the date; "" when empty. */
 export function shortTime(value: unknown, now = Date.now()): string {
   const t = timeOf(value)

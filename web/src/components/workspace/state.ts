@@ -14,7 +14,8 @@
 // one queue, in arrival order), so a burst costs one page update per frame.
 import { inject, markRaw, reactive, type InjectionKey } from 'vue'
 import * as api from '@/api/workspace'
-import type { AgentItem, ChannelItem, Conversation, Message, MyStats, NamedItem, ThreadMessage, TrendDay } from '@/api/workspace'
+import type { ChannelItem, Conversation, Message, MyStats, NamedItem, ThreadMessage, TrendDay } from '@/api/workspace'
+import { listAgentChoices, listCustomerStages, listCustomerTags, type AgentChoice } from '@/api/crm'
 import { errorText } from '@/api/http'
 import { wsClient, type WsClient } from '@/api/ws'
 import { translate } from '@/i18n'
@@ -106,7 +107,7 @@ export interface WorkspaceState {
   open: Conversation | null
   /** milliseconds, renewed every second */
   clock: number
-  agents: readonly AgentItem[]
+  agents: readonly AgentChoice[]
   channels: readonly ChannelItem[]
   customerStages: readonly NamedItem[]
   customerTags: readonly NamedItem[]
@@ -283,12 +284,12 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
   }
 
   function loadReferenceLists(): void {
-    api.listCustomerStages().then((v) => (state.customerStages = markRaw(v)), () => {})
-    api.listCustomerTags().then((v) => (state.customerTags = markRaw(v)), () => {})
+    listCustomerStages().then((v) => (state.customerStages = markRaw(v)), () => {})
+    listCustomerTags().then((v) => (state.customerTags = markRaw(v)), () => {})
   }
 
   function loadAgentsAndChannels(): void {
-    api.listAgents().then((v) => (state.agents = markRaw(v)), () => {})
+    listAgentChoices().then((v) => (state.agents = markRaw(v)), () => {})
     api.listChannels().then((v) => (state.channels = markRaw(v)), () => {})
   }
 
