@@ -9,11 +9,20 @@ let frames: FakeFrames
 
 beforeEach(() => {
   frames = fakeFrames()
+  // Frames come only when a test draws one: the fallback timer of a pending
+  // frame never fires on its own (on a busy machine 100 ms can pass between
+  // two steps of a test), and the clock stands still, so a batch never runs
+  // out of its budget unless a test moves the clock.
+  const realSetTimeout = globalThis.setTimeout
+  vi.stubGlobal('setTimeout', ((fn: () => void, ms?: number, ...args: unknown[]) =>
+    ms === FRAME_FALLBACK_MS ? realSetTimeout(() => {}, 2 ** 31 - 1) : realSetTimeout(fn, ms, ...args)) as typeof setTimeout)
+  vi.spyOn(performance, 'now').mockReturnValue(1000)
 })
 
 afterEach(() => {
   vi.useRealTimers()
   vi.unstubAllGlobals()
+  vi.restoreAllMocks()
 })
 
 describe('createFrameBatch', () => {
@@ -43,7 +52,7 @@ describe('createFrameBatch', () => {
 
   it('a frame takes the queue only as long as its budget allows; the rest follows at the next frames, in order', async () => {
     let now = 1000
-    vi.spyOn(performance, 'now').mockImplementation(() => now)
+    vi.mocked(performance.now).mockImplementation(() => now)
     const batch = createFrameBatch()
     const log: number[] = []
     // each handler takes a third of the budget
@@ -60,7 +69,6 @@ describe('createFrameBatch', () => {
     slow(10) // comes meanwhile: behind the ones still waiting
     await frames.next(2)
     expect(log).toEqual([0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10])
-    vi.restoreAllMocks()
   })
 
   it('a handler that throws does not keep the rest of the batch from running', async () => {
