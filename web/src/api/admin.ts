@@ -6,13 +6,7 @@
 // failure (the page decides what a failure shows).
 import { apiClient } from './http'
 import { translate } from '@/i18n'
-
-const enc = (id: number | string) => encodeURIComponent(String(id))
-
-function items<T>(data: unknown): T[] {
-  const list = data && typeof data === 'object' ? (data as { items?: unknown }).items : undefined
-  return Array.isArray(list) ? (list as T[]) : []
-}
+import { enc, items } from '@/kit/answer'
 
 // ---- tenant settings ----
 

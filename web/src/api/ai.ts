@@ -4,8 +4,7 @@
 // own blocked words (`SensitiveWord`). Functions reject unchanged on failure.
 import { apiClient } from './http'
 import { getTenantSettings, parseStored } from './admin'
-
-const enc = (id: number | string) => encodeURIComponent(String(id))
+import { enc } from '@/kit/answer'
 
 export interface AiSettings {
   persona?: string

@@ -8,13 +8,9 @@
 // `amount_yuan` of the custom top-up (whole units). Every function returns the
 // answer's useful part and rejects unchanged on failure.
 import { apiClient } from './http'
+import { enc, items, paged } from '@/kit/answer'
 
-const enc = (id: number | string) => encodeURIComponent(String(id))
-
-function items<T>(data: unknown, member = 'items'): T[] {
-  const list = data && typeof data === 'object' ? (data as Record<string, unknown>)[member] : undefined
-  return Array.isArray(list) ? (list as T[]) : []
-}
+const list = <T>(v: unknown): T[] => (Array.isArray(v) ? (v as T[]) : [])
 
 function record<T extends object>(data: unknown): T {
   return (data && typeof data === 'object' && !Array.isArray(data) ? data : {}) as T
@@ -266,8 +262,8 @@ export async function getSmsPage(page: number): Promise<SmsPage> {
   const d = record<Record<string, unknown>>((await apiClient.get('/admin/billing/sms', { params: { page } })).data)
   return {
     sms_balance: Number(d.sms_balance) || 0,
-    packs: items<SmsPack>(d, 'packs'),
-    ledger: items<SmsLedgerEntry>(d, 'ledger'),
+    packs: list<SmsPack>(d.packs),
+    ledger: list<SmsLedgerEntry>(d.ledger),
     total: Number(d.total) || 0,
   }
 }
@@ -290,10 +286,7 @@ export async function orderSmsPack(pack_id: number): Promise<Order> {
 }
 
 export async function listOrders(page: number): Promise<{ items: Order[]; total: number }> {
-  const d = (await apiClient.get('/admin/billing/orders', { params: { page } })).data
-  const rows = items<Order>(d)
-  const total = Number((d as { total?: unknown } | null)?.total)
-  return { items: rows, total: Number.isFinite(total) ? total : rows.length }
+  return paged<Order>((await apiClient.get('/admin/billing/orders', { params: { page } })).data)
 }
 
 export const listInvoices = async () => items<Invoice>((await apiClient.get('/admin/invoices')).data)
@@ -323,7 +316,7 @@ export async function getPayConfig(): Promise<PayConfig> {
   return {
     ready: d.ready === true,
     simulate: d.simulate === true,
-    providers: items<Record<string, unknown>>(d, 'providers').map((p) => ({
+    providers: list<Record<string, unknown>>(d.providers).map((p) => ({
       code: String(p?.code ?? ''),
       name: typeof p?.name === 'string' ? p.name : '',
       kind: String(p?.kind ?? ''),

@@ -5,14 +5,11 @@
 // unchanged on failure (the page decides what a failure shows).
 import { apiClient } from './http'
 import { parseStored } from './admin'
+import { enc, items } from '@/kit/answer'
 import { isDesktop, serverBase, stripTrailingSlashes } from '@/shell'
 
-const enc = (id: number | string) => encodeURIComponent(String(id))
-
 function listOf<T>(data: unknown): T[] {
-  if (Array.isArray(data)) return data as T[]
-  const list = data && typeof data === 'object' ? (data as { items?: unknown }).items : undefined
-  return Array.isArray(list) ? (list as T[]) : []
+  return Array.isArray(data) ? (data as T[]) : items<T>(data)
 }
 
 export type ConsentMode = 'instant' | 'on_open' | 'explicit'

@@ -6,13 +6,7 @@
 // `purgeVisitor` of `@/api/visitors`. Every function returns the answer's
 // useful part and rejects unchanged on failure.
 import { apiClient } from './http'
-
-const enc = (id: number | string) => encodeURIComponent(String(id))
-
-function items<T>(data: unknown): T[] {
-  const list = data && typeof data === 'object' ? (data as { items?: unknown }).items : undefined
-  return Array.isArray(list) ? (list as T[]) : []
-}
+import { enc, items } from '@/kit/answer'
 
 // ---- open API keys ----
 

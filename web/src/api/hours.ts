@@ -4,6 +4,7 @@
 // texts, and the requests. Functions reject unchanged on failure.
 import { apiClient } from './http'
 import { getTenantSettings, parseStored } from './admin'
+import { enc } from '@/kit/answer'
 import { downloadFile } from '@/kit/download'
 
 export interface Slot {
@@ -155,7 +156,7 @@ export async function listLeaveMessages(page: number, handled: HandledFilter): P
 }
 
 export async function setLeaveHandled(id: number, handled: boolean): Promise<void> {
-  await apiClient.put(`/admin/leave-messages/${encodeURIComponent(String(id))}/handled`, { handled })
+  await apiClient.put(`/admin/leave-messages/${enc(id)}/handled`, { handled })
 }
 
 /** Every offline message as a CSV file through the save service; true when handed over. */

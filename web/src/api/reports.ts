@@ -4,13 +4,7 @@
 // announcements. Every function returns the answer's useful part and rejects
 // unchanged on failure (the page decides what a failure shows).
 import { apiClient } from './http'
-
-const enc = (id: number | string) => encodeURIComponent(String(id))
-
-function items<T>(data: unknown): T[] {
-  const list = data && typeof data === 'object' ? (data as { items?: unknown }).items : undefined
-  return Array.isArray(list) ? (list as T[]) : []
-}
+import { enc, items } from '@/kit/answer'
 
 const list = <T>(v: unknown): T[] => (Array.isArray(v) ? (v as T[]) : [])
 

@@ -86,20 +86,23 @@ export function learnedRate(credits: unknown, amount: number, previous: number):
   return Math.round(c / Math.max(1, Number(amount) || 0))
 }
 
-/** Whole days until `expiry` (at least 0); null without a readable expiry. */
-export function daysLeft(expiry: unknown, now: number): number | null {
+/** `expiry` as a time in ms; null when it is absent or unreadable. */
+function expiryTime(expiry: unknown): number | null {
   if (!expiry) return null
   const t = new Date(expiry as string).getTime()
-  if (!Number.isFinite(t)) return null
-  return Math.max(0, Math.ceil((t - now) / DAY_MS))
+  return Number.isFinite(t) ? t : null
+}
+
+/** Whole days until `expiry` (at least 0); null without a readable expiry. */
+export function daysLeft(expiry: unknown, now: number): number | null {
+  const t = expiryTime(expiry)
+  return t === null ? null : Math.max(0, Math.ceil((t - now) / DAY_MS))
 }
 
 /** The plan page's warning: set, and fewer than 15 days (fractions count; the past too). */
 export function expiresSoon(expiry: unknown, now: number): boolean {
-  if (!expiry) return false
-  const t = new Date(expiry as string).getTime()
-  if (!Number.isFinite(t)) return false
-  return (t - now) / DAY_MS < 15
+  const t = expiryTime(expiry)
+  return t !== null && (t - now) / DAY_MS < 15
 }
 
 export const orderKindKey = (kind: number) => (kind === 1 ? 'or.kind.plan' : kind === 3 ? 'or.kind.sms' : 'or.kind.credits')

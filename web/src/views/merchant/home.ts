@@ -3,6 +3,7 @@
 // reasons as a doughnut.
 import { translate } from '@/i18n'
 import type { ChannelFigures, HandoffReason, TrendDay } from '@/api/reports'
+import { noDataOption } from '@/kit/chart'
 import { count, handoffLabel } from './reports'
 
 type Option = Record<string, unknown>
@@ -62,16 +63,7 @@ export function channelOption(rows: Pick<ChannelFigures, 'name' | 'conversations
 }
 
 export function handoffOption(rows: HandoffReason[]): Option {
-  if (rows.length === 0) {
-    return {
-      graphic: {
-        type: 'text',
-        left: 'center',
-        top: 'middle',
-        style: { text: translate('home.noTrend'), fontSize: 13, fill: '#94A3B8' },
-      },
-    }
-  }
+  if (rows.length === 0) return noDataOption(translate('home.noTrend'))
   return {
     color: SLICES,
     tooltip: { trigger: 'item' },
