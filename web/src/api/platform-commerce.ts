@@ -11,7 +11,7 @@
 // CNY. Every call returns the answer's useful part and rejects unchanged on
 // failure; the rules below are pure and tested on their own.
 import { enc, items, paged } from '@/kit/answer'
-import { textToCents } from '@/kit/money'
+import { fmtMoney, textToCents } from '@/kit/money'
 import type { CreditPack, CurrencyPrice, Invoice, Order, Plan, SmsLedgerEntry, SmsPack } from './billing'
 import { apiClient } from './http'
 
@@ -513,6 +513,12 @@ export function payeeInfo(payee: Withdrawal['payee']): string {
   const info = p && typeof p === 'object' ? (p as { info?: unknown }).info : undefined
   return info === undefined || info === null || info === '' ? '-' : String(info)
 }
+
+/** The badge key of a withdrawal's status (an unknown status reads as pending). */
+export const withdrawalStatusKey = (status: number): string => 'cm.wd.' + (status >= 0 && status <= 3 ? status : 0)
+
+/** A commission's amount with "+" before a positive one; zero and reversals read without it. */
+export const signedCommission = (c: Commission): string => (c.amount_cents > 0 ? '+' : '') + fmtMoney(c.amount_cents, c.currency || 'CNY')
 
 export interface DateRange {
   from: string

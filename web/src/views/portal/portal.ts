@@ -1,7 +1,9 @@
 // The reseller portal's page rules: the home page's two charts (options for
 // the chart library, built here so they can be checked without a canvas),
-// the tenant list's expiry filter and the withdrawal history's badges.
+// the tenant list's expiry filter; the withdrawal history's badge key is the
+// commerce area's (re-exported).
 import { axisDay, figure, type PortalTenant, type TrendDay } from '@/api/portal'
+import { withdrawalStatusKey } from '@/api/platform-commerce'
 import { daysLeft } from '@/views/merchant/billing'
 
 const AXIS_LABEL = { fontSize: 13 }
@@ -61,7 +63,4 @@ export function expiringOnly<T extends Pick<PortalTenant, 'plan_expires_at'>>(ro
   })
 }
 
-/** The badge key of a withdrawal's status (an unknown status reads as pending). */
-export const withdrawalStatusKey = (status: number): string => 'cm.wd.' + (status >= 0 && status <= 3 ? status : 0)
-
-export { daysLeft }
+export { daysLeft, withdrawalStatusKey }

@@ -16,6 +16,7 @@ import {
 import { translate } from '@/i18n'
 import { useAction } from '@/kit/action'
 import { useFormDialog } from '@/kit/form'
+import { latestRead } from '@/kit/latest'
 import { confirmDialog } from '@/ui/host'
 
 export interface CatalogueRow {
@@ -30,20 +31,16 @@ export function useCatalogue<T extends CatalogueRow>(kind: CatalogueKind) {
   const loadError = ref('')
   const acting = useAction()
   const prices = ref<{ endpoint: string; name: string } | null>(null)
-  let seq = 0
 
-  async function load(): Promise<void> {
-    const mine = ++seq
-    try {
-      const list = await listCatalogue<T>(kind)
-      if (mine !== seq) return
+  const load = latestRead(
+    () => listCatalogue<T>(kind),
+    (list) => {
       rows.value = list
       loaded.value = true
       loadError.value = ''
-    } catch (e) {
-      if (mine === seq) loadError.value = errorText(e)
-    }
-  }
+    },
+    (e) => (loadError.value = errorText(e)),
+  )
 
   /** Lists or unlists: the whole row with `enabled` flipped. */
   async function toggle(row: T): Promise<void> {
@@ -84,7 +81,7 @@ export type CatalogueForm<T extends CatalogueRow & { price_cents: number }> = Om
  * A successful save closes the dialog and reloads the list.
  */
 export function useCatalogueEditor<T extends CatalogueRow & { price_cents: number }>(
-  cat: { kind: CatalogueKind; rows: Ref<T[]>; load: () => Promise<void> },
+  cat: { kind: CatalogueKind; rows: Ref<T[]>; load: () => Promise<unknown> },
   blank: () => Omit<T, 'id'>,
   numbers: readonly (keyof CatalogueForm<T>)[],
   inline: boolean,

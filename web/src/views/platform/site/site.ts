@@ -1,8 +1,9 @@
 // What the website editor's tabs share: a settings member edited over its
 // defaults (saving stays off until a read succeeded, so the defaults never
 // overwrite the live site) and a list of content blocks of one kind in the
-// chosen language, with its editor.
-import { ref } from 'vue'
+// chosen language, with its editor. Both are made in a tab's setup and clean
+// up after themselves when the tab is left.
+import { onBeforeUnmount, ref } from 'vue'
 import { errorText } from '@/api/http'
 import {
   BASE_LANG,
@@ -63,11 +64,9 @@ export function useSiteMember<K extends SiteMember>(member: K) {
     return true
   }
 
-  function dispose() {
-    clearTimeout(timer)
-  }
+  onBeforeUnmount(() => clearTimeout(timer))
 
-  return { ...settings, saving, saveError, saved, save, dispose }
+  return { ...settings, saving, saveError, saved, save }
 }
 
 export type SiteMemberForm = ReturnType<typeof useSiteMember<SiteMember>>
@@ -81,6 +80,8 @@ export function useBlocks(kind: ContentKind) {
       return { items, total: items.length }
     },
   })
+  // answers still on their way when the tab is left change nothing
+  onBeforeUnmount(list.cancel)
   const editor = useFormDialog<BlockForm>(() => blankBlock(1))
   /** the title the block had when its editor opened ("" for a new block) */
   const editingTitle = ref('')
