@@ -2,48 +2,20 @@
 // against the fake server: a Markdown file split, one section unticked and
 // the rest imported into a category; a file the server refuses; an
 // unanswered question turned into an entry.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from '../server/fake-server.mjs'
-import { consoleDist, launchBrowser, mounted, seedStorage } from './support.mjs'
+import { tenantSession, texts, until, useRig } from './rig.mjs'
 
-let api
-let browser
-
-before(async () => {
-  api = await startFakeServer({ port: 0, staticDir: consoleDist() })
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await api?.close()
-})
-
-beforeEach(() => api.reset())
+const { api, open } = useRig()
 
 /** The tenant administrator on the knowledge-base page, on `tab`. */
 async function openKb(tab) {
-  const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1400, height: 900 } })
-  await seedStorage(context, { token: api.mintToken({ userId: 1 }), role: '1', user_id: '1', user_name: 'Ada Admin', lang: 'en' })
-  const page = await context.newPage()
-  const errors = []
-  page.on('pageerror', (e) => errors.push(e))
-  await page.goto(api.url + '/#/merchant/kb')
-  await mounted(page)
-  await page.locator(`.kb-tab[data-tab="${tab}"]`).click()
-  return { context, page, errors }
+  const opened = await open('#/merchant/kb', { storage: tenantSession(api) })
+  await opened.page.locator(`.kb-tab[data-tab="${tab}"]`).click()
+  return opened
 }
 
-async function until(cond, what = 'condition', ms = 10_000) {
-  const end = Date.now() + ms
-  while (!(await cond())) {
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what)
-    await new Promise((r) => setTimeout(r, 20))
-  }
-}
-
-const toastTexts = (page) => page.$$eval('.ui-toast', (els) => els.map((e) => e.textContent.trim()))
+const toastTexts = (page) => texts(page, '.ui-toast')
 const FAQ = '# Shipping\n\nWe ship within 24 hours.\n\n# Returns\n\nReturns are free for 30 days.\n\n# Internal\n\nDo not publish this.\n'
 
 describe('document import', () => {

@@ -1,49 +1,19 @@
 // The knowledge-base pages of the tenant administration and the agent's
 // replies page, in Chromium against the fake server: categories, the entry
 // list with its filter, switch and pager, the editor, and one failure each.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from '../server/fake-server.mjs'
-import { consoleDist, launchBrowser, mounted, seedStorage } from './support.mjs'
+import { tenantSession, until, useRig } from './rig.mjs'
 
-let api
-let browser
-
-before(async () => {
-  api = await startFakeServer({ port: 0, staticDir: consoleDist() })
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await api?.close()
-})
-
-beforeEach(() => api.reset())
+const { api, open, requestsTo: calls } = useRig()
 
 async function openAs(userId, hash, ready) {
-  const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1400, height: 900 } })
-  const role = userId === 1 ? '1' : '2'
-  await seedStorage(context, { token: api.mintToken({ userId }), role, user_id: String(userId), user_name: 'Someone', lang: 'en' })
-  const page = await context.newPage()
-  const errors = []
-  page.on('pageerror', (e) => errors.push(e))
-  await page.goto(api.url + '/' + hash)
-  await mounted(page)
-  await page.locator(ready).waitFor()
-  return { context, page, errors }
-}
-
-async function until(cond, what = 'condition', ms = 10_000) {
-  const end = Date.now() + ms
-  while (!(await cond())) {
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what)
-    await new Promise((r) => setTimeout(r, 20))
-  }
+  const opened = await open(hash, { storage: tenantSession(api, { userId, role: userId === 1 ? 1 : 2, name: 'Someone' }) })
+  await opened.page.locator(ready).waitFor()
+  return opened
 }
 
 const entryIds = (page) => page.$$eval('tr.kb-entry', (els) => els.map((e) => Number(e.getAttribute('data-entry-id'))))
-const calls = (method, path) => api.requests.filter((r) => r.method === method && r.path === path)
 async function answerPrompt(page, text) {
   await page.locator('.ui-dlg-input').waitFor()
   await page.locator('.ui-dlg-input').fill(text)

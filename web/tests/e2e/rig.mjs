@@ -44,11 +44,12 @@ function recordWindowOpen() {
  * server. `storage` goes into localStorage before the console starts;
  * `init` are more init scripts; `recordOpen` records window.open instead
  * (window.__opened); `permissions` are granted to the fake server's origin;
- * `clock` installs Playwright's clock; `context` adds to the context's
+ * `clock` installs Playwright's clock, `fixedTime` fixes the page's clock at
+ * that time (ms); `context` adds to the context's
  * options (English, 1400×900). Answers {context, page, errors}: `errors`
  * gathers the page's uncaught errors.
  */
-export async function openPage(rig, hash, { storage, shell, init = [], recordOpen = false, permissions, clock = false, context: extra = {} } = {}) {
+export async function openPage(rig, hash, { storage, shell, init = [], recordOpen = false, permissions, clock = false, fixedTime, context: extra = {} } = {}) {
   const context = await rig.browser.newContext({ locale: 'en-US', viewport: { width: 1400, height: 900 }, ...extra })
   if (permissions) await context.grantPermissions(permissions, { origin: rig.api.url })
   if (shell) await context.addInitScript(fakeShellScript(shell))
@@ -57,6 +58,7 @@ export async function openPage(rig, hash, { storage, shell, init = [], recordOpe
   if (storage) await seedStorage(context, storage)
   const page = await context.newPage()
   if (clock) await page.clock.install()
+  if (fixedTime !== undefined) await page.clock.setFixedTime(fixedTime)
   const errors = []
   page.on('pageerror', (e) => errors.push(e))
   await page.goto((shell || !rig.api ? rig.consoleOnly.url : rig.api.url + '/') + hash)

@@ -4,50 +4,21 @@
 // ticket from a conversation, taking over from the AI by sending, linking the
 // visitor to a customer who already exists, and a slow transfer answer that
 // arrives after the agent opened another conversation.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from '../server/fake-server.mjs'
-import { consoleDist, launchBrowser, mounted, seedStorage } from './support.mjs'
+import { tenantSession, texts, until, useRig } from './rig.mjs'
 
-let api
-let browser
-
-before(async () => {
-  api = await startFakeServer({ port: 0, staticDir: consoleDist() })
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await api?.close()
-})
-
-beforeEach(() => api.reset())
+const { api, open, requestsTo } = useRig()
 
 /** The agent (user 2) on the workspace. */
 async function openWorkspace(hash = '#/app') {
-  const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1500, height: 900 } })
-  const seed = { token: api.mintToken({ userId: 2 }), role: '2', user_id: '2', user_name: 'Alex Agent', lang: 'en' }
-  await seedStorage(context, seed)
-  const page = await context.newPage()
-  const errors = []
-  page.on('pageerror', (e) => errors.push(e))
-  await page.goto(api.url + '/' + hash)
-  await mounted(page)
-  await page.locator('.ws-page').waitFor()
-  return { context, page, errors }
-}
-
-async function until(cond, what = 'condition', ms = 10_000) {
-  const end = Date.now() + ms
-  while (!(await cond())) {
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what)
-    await new Promise((r) => setTimeout(r, 20))
-  }
+  const opened = await open(hash, { storage: tenantSession(api, { userId: 2 }), context: { viewport: { width: 1500, height: 900 } } })
+  await opened.page.locator('.ws-page').waitFor()
+  return opened
 }
 
 const conv = (id) => api.state.conversations.find((c) => c.id === id)
-const posted = (path) => api.requests.filter((r) => r.method === 'POST' && r.path === path)
+const posted = (path) => requestsTo('POST', path)
 const openConvId = (page) => page.locator('.ws-page').getAttribute('data-open-conv')
 const buttons = (page) => page.$$eval('.hd-actions button', (els) => els.map((e) => e.getAttribute('data-action')))
 async function openRow(page, id, tab = 'my') {
@@ -61,7 +32,7 @@ async function answerPrompt(page, text) {
   await page.locator('.ui-dlg-input').fill(text)
   await page.locator('.ui-dlg-ft .ui-btn-primary').click()
 }
-const toastTexts = (page) => page.$$eval('.ui-toast', (els) => els.map((e) => e.textContent.trim()))
+const toastTexts = (page) => texts(page, '.ui-toast')
 
 describe('conversation actions', () => {
   it('transfer to an agent (nothing sent without a choice), then into a group with nobody online', async () => {

@@ -4,49 +4,23 @@
 // messages paged back to its start, a burst of 50 visitor messages that
 // sounds one tone, and a burst of mixed frames that ends where the same
 // frames sent one at a time end.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from '../server/fake-server.mjs'
-import { consoleDist, exposeWorkspace, launchBrowser, mounted, seedStorage } from './support.mjs'
+import { tenantSession, until as untilIn, useRig } from './rig.mjs'
+import { exposeWorkspace } from './support.mjs'
 
-let api
-let browser
-
-before(async () => {
-  api = await startFakeServer({ port: 0, staticDir: consoleDist() })
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await api?.close()
-})
-
-beforeEach(() => api.reset())
+const { api, open } = useRig()
 
 /** The agent (user 2) on the workspace; `init` runs in the page before the console. */
 async function openWorkspace({ init } = {}) {
-  const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1400, height: 900 } })
-  await seedStorage(context, { token: api.mintToken({ userId: 2 }), role: '2', user_id: '2', user_name: 'Alex Agent', lang: 'en' })
-  if (init) await context.addInitScript(init)
-  const page = await context.newPage()
-  const errors = []
-  page.on('pageerror', (e) => errors.push(e))
-  await page.goto(api.url + '/#/app')
-  await mounted(page)
-  await page.locator('.ws-page').waitFor()
-  await exposeWorkspace(page)
-  return { context, page, errors }
+  const opened = await open('#/app', { storage: tenantSession(api, { userId: 2 }), init: init ? [init] : [] })
+  await opened.page.locator('.ws-page').waitFor()
+  await exposeWorkspace(opened.page)
+  return opened
 }
 
-/** Waits until `cond` holds (the fake server runs in this process). */
-async function until(cond, what = 'condition', ms = 20_000) {
-  const end = Date.now() + ms
-  while (!(await cond())) {
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what)
-    await new Promise((r) => setTimeout(r, 20))
-  }
-}
+/** The rig's `until`, waiting longer by default (the lists here are long). */
+const until = (cond, what = 'condition', ms = 20_000) => untilIn(cond, what, ms)
 
 /** Lets the page draw a few frames. */
 const frames = (page, n = 3) =>

@@ -3,25 +3,11 @@
 // "send anyway", a failed send and its resend, a knowledge-base quote, a
 // translated visitor message, a slow AI suggestion for a conversation left
 // behind, and the alert tone after a reconnect.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from '../server/fake-server.mjs'
-import { consoleDist, launchBrowser, mounted, seedStorage } from './support.mjs'
+import { tenantSession, until, useRig } from './rig.mjs'
 
-let api
-let browser
-
-before(async () => {
-  api = await startFakeServer({ port: 0, staticDir: consoleDist() })
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await api?.close()
-})
-
-beforeEach(() => api.reset())
+const { api, open, requestsTo } = useRig()
 
 // Counts the alert tones: every tone starts an oscillator (in the page's one audio context).
 const COUNT_TONES = `(() => {
@@ -41,28 +27,12 @@ const COUNT_TONES = `(() => {
 
 /** The agent (user 2) on the workspace. */
 async function openWorkspace({ hash = '#/app', ready = '.ws-page', lang = 'en' } = {}) {
-  const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1400, height: 900 } })
-  const seed = { token: api.mintToken({ userId: 2 }), role: '2', user_id: '2', user_name: 'Alex Agent', lang }
-  await seedStorage(context, seed)
-  await context.addInitScript(COUNT_TONES)
-  const page = await context.newPage()
-  const errors = []
-  page.on('pageerror', (e) => errors.push(e))
-  await page.goto(api.url + '/' + hash)
-  await mounted(page)
-  await page.locator(ready).waitFor()
-  return { context, page, errors }
+  const opened = await open(hash, { storage: { ...tenantSession(api, { userId: 2 }), lang }, init: [COUNT_TONES] })
+  await opened.page.locator(ready).waitFor()
+  return opened
 }
 
-async function until(cond, what = 'condition', ms = 10_000) {
-  const end = Date.now() + ms
-  while (!(await cond())) {
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what)
-    await new Promise((r) => setTimeout(r, 20))
-  }
-}
-
-const sends = (conv) => api.requests.filter((r) => r.method === 'POST' && r.path === `/api/agent/conversations/${conv}/messages`)
+const sends = (conv) => requestsTo('POST', `/api/agent/conversations/${conv}/messages`)
 const openConv = async (page, id) => {
   await page.locator(`.conv-row[data-conv-id="${id}"]`).click()
   await page.locator(`.thread[data-conv-id="${id}"][data-loading="0"]`).waitFor()

@@ -3,48 +3,18 @@
 // read, loading older messages, duplicates from live frames and replays, the
 // unsend window on a fixed clock, late answers for a conversation left
 // behind, and the Escape order.
-import { after, before, beforeEach, describe, it } from 'node:test'
+import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { startFakeServer } from '../server/fake-server.mjs'
-import { consoleDist, exposeWorkspace, launchBrowser, mounted, seedStorage } from './support.mjs'
+import { tenantSession, until, useRig } from './rig.mjs'
+import { exposeWorkspace } from './support.mjs'
 
-let api
-let browser
-
-before(async () => {
-  api = await startFakeServer({ port: 0, staticDir: consoleDist() })
-  browser = await launchBrowser()
-})
-
-after(async () => {
-  await browser?.close()
-  await api?.close()
-})
-
-beforeEach(() => api.reset())
+const { api, open, requestsTo: apiRequests } = useRig()
 
 /** The agent (user 2) on the workspace; `clockMs` fixes the page's clock first. */
 async function openWorkspace({ hash = '#/app', clockMs } = {}) {
-  const context = await browser.newContext({ locale: 'en-US', viewport: { width: 1400, height: 900 } })
-  const seed = { token: api.mintToken({ userId: 2 }), role: '2', user_id: '2', user_name: 'Alex Agent', lang: 'en' }
-  await seedStorage(context, seed)
-  const page = await context.newPage()
-  if (clockMs !== undefined) await page.clock.setFixedTime(clockMs)
-  const errors = []
-  page.on('pageerror', (e) => errors.push(e))
-  await page.goto(api.url + '/' + hash)
-  await mounted(page)
-  await page.locator('.ws-page').waitFor()
-  return { context, page, errors }
-}
-
-/** Waits until `cond` holds (the fake server runs in this process). */
-async function until(cond, what = 'condition', ms = 10_000) {
-  const end = Date.now() + ms
-  while (!(await cond())) {
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what)
-    await new Promise((r) => setTimeout(r, 20))
-  }
+  const opened = await open(hash, { storage: tenantSession(api, { userId: 2 }), fixedTime: clockMs })
+  await opened.page.locator('.ws-page').waitFor()
+  return opened
 }
 
 /**
@@ -90,7 +60,6 @@ const rowCount = (page) =>
 /** The number of messages the thread holds (rendered or not), -1 without a thread. */
 const msgCount = (page) => page.evaluate(() => Number(document.querySelector('.thread')?.getAttribute('data-count') ?? -1))
 const openConv = (page) => page.locator('.ws-page').getAttribute('data-open-conv')
-const apiRequests = (method, path) => api.requests.filter((r) => r.method === method && r.path === path)
 
 const conversations = (n, fields = () => ({})) =>
   Array.from({ length: n }, (_, i) => ({ id: i + 1, status: 2, assignee_id: 1, visitor_name: `Visitor ${i + 1}`, ...fields(i + 1) }))

@@ -1,8 +1,7 @@
 // The agent area's frame and widgets, mounted with the real router.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
-import { h } from 'vue'
-import { RouterView } from 'vue-router'
+import { mountApp } from './app-harness'
 import { installFakeHttp, type FakeHttp } from './fake-http'
 import { freshImport, makeFakeShell, settle } from './fake-shell'
 import { FakeWebSocket } from './fake-ws'
@@ -17,25 +16,17 @@ async function boot(o: { desktop?: boolean; storage?: Record<string, string>; at
   for (const [k, v] of Object.entries({ token: 'T', user_id: '7', server_addr: 'https://s.example', ...o.storage })) {
     localStorage.setItem(k, v)
   }
-  const mod = await freshImport<RouterModule>('@/router', o.desktop ? makeFakeShell().shell : undefined)
-  router = mod.router
-  const i18n = await import('@/i18n')
-  await i18n.setLang('en')
-  const { apiClient } = await import('@/api/http')
-  http = installFakeHttp(apiClient)
-    .on('GET', '/auth/me', { body: { tenant_name: 'Acme Support', work_lang: 'en' } })
-    .on('GET', '/agent/notifications/unread-count', { body: { unread: 3 } })
-    .on('GET', '/agent/unread-summary', { body: { unread_conversations: 0, queued: 3, today_todos: 2 } })
-    .on('GET', '/agent/availability', { body: { availability: 1 } })
-    .on('GET', '/admin/settings', { status: 403, body: { message: 'admins only' } })
-  await router.push(o.at ?? '/app')
-  await router.isReady()
-  wrapper = mount(
-    { render: () => h(RouterView) },
-    { global: { plugins: [router], mocks: { $t: i18n.translate } }, attachTo: document.body },
-  )
-  await flushPromises()
-  await settle()
+  ;({ router, http, wrapper } = await mountApp(
+    o.at ?? '/app',
+    (fake) =>
+      fake
+        .on('GET', '/auth/me', { body: { tenant_name: 'Acme Support', work_lang: 'en' } })
+        .on('GET', '/agent/notifications/unread-count', { body: { unread: 3 } })
+        .on('GET', '/agent/unread-summary', { body: { unread_conversations: 0, queued: 3, today_todos: 2 } })
+        .on('GET', '/agent/availability', { body: { availability: 1 } })
+        .on('GET', '/admin/settings', { status: 403, body: { message: 'admins only' } }),
+    o.desktop ? makeFakeShell().shell : undefined,
+  ))
   return wrapper
 }
 

@@ -65,6 +65,11 @@ export async function answer(ok: boolean, value?: string): Promise<string> {
 
 export const $ = (sel: string) => document.querySelector(sel) as HTMLElement | null
 export const $$ = (sel: string) => [...document.querySelectorAll(sel)] as HTMLElement[]
+const squash = (t: string | null) => (t ?? '').replace(/\s+/g, ' ').trim()
+/** The texts of the elements `sel` matches, white space squashed to single blanks. */
+export const texts = (sel: string) => $$(sel).map((e) => squash(e.textContent))
+/** Each element's children (cells, card lines) as one line, blank-separated. */
+export const cells = (sel: string) => $$(sel).map((e) => [...e.children].map((c) => squash(c.textContent)).join(' '))
 export const errorToasts = () => toasts.filter((t) => t.type === 'error').map((t) => t.text)
 
 export async function setValue(sel: string, value: string | boolean): Promise<void> {

@@ -2,11 +2,10 @@
 // dialog they share, the operators' two-step page and the platform settings
 // page, mounted against a fake REST client.
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
-import { h } from 'vue'
-import { RouterView } from 'vue-router'
-import { installFakeHttp, type FakeHttp } from './fake-http'
-import { freshImport, settle } from './fake-shell'
+import { flushPromises, type VueWrapper } from '@vue/test-utils'
+import { mountApp } from './app-harness'
+import type { FakeHttp } from './fake-http'
+import { settle } from './fake-shell'
 
 vi.mock('qrcode', () => ({ default: { toDataURL: vi.fn(async () => 'data:image/png;base64,UVI=') } }))
 // The portal's home page draws charts, and jsdom has no canvas.
@@ -19,21 +18,7 @@ let http: FakeHttp
 let router: RouterModule['router']
 
 async function boot(at: string, routes: (fake: FakeHttp) => void = () => {}) {
-  const mod = await freshImport<RouterModule>('@/router')
-  router = mod.router
-  const i18n = await import('@/i18n')
-  await i18n.setLang('en')
-  const { apiClient } = await import('@/api/http')
-  http = installFakeHttp(apiClient)
-  routes(http)
-  await router.push(at)
-  await router.isReady()
-  wrapper = mount(
-    { render: () => h(RouterView) },
-    { global: { plugins: [router], mocks: { $t: i18n.translate } }, attachTo: document.body },
-  )
-  await flushPromises()
-  await settle()
+  ;({ router, http, wrapper } = await mountApp(at, routes))
   return wrapper
 }
 

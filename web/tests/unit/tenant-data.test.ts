@@ -10,7 +10,7 @@ import { setLang } from '@/i18n'
 import { toasts } from '@/ui/host'
 import { exportFileName, followJobs, readNotifySettings, receiverKind, sizeText } from '@/views/merchant/data/rules'
 import DataView from '@/views/merchant/DataView.vue'
-import { $, $$, answer, click, cleanup, errorToasts, idle, mountPage, setValue, type Page } from './page-harness'
+import { $, $$, answer, cells, click, cleanup, errorToasts, idle, mountPage, setValue, texts, type Page } from './page-harness'
 
 const downloads = vi.hoisted(() => [] as { path: string; name: string; params?: unknown }[])
 vi.mock('@/kit/download', () => ({
@@ -178,9 +178,6 @@ afterEach(() => {
   vi.useRealTimers()
 })
 
-const squash = (t: string | null) => (t ?? '').replace(/\s+/g, ' ').trim()
-const cells = (sel: string) => $$(sel).map((e) => [...e.children].map((c) => squash(c.textContent)).join(' '))
-const texts = (sel: string) => $$(sel).map((e) => squash(e.textContent))
 const tab = (id: string) => click(`.dv-tab[data-tab="${id}"]`)
 const count = (method: string, path: string) => page!.http.count(method, path)
 const pressEnter = async (sel: string) => {

@@ -1,11 +1,10 @@
 // The tenant admin area's frame: the menu each role gets, the title rule, the
 // billing tabs and the e-mail verification banner, mounted with the real router.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
-import { h } from 'vue'
-import { RouterView } from 'vue-router'
-import { installFakeHttp, type FakeHttp } from './fake-http'
-import { freshImport, settle } from './fake-shell'
+import { flushPromises, type VueWrapper } from '@vue/test-utils'
+import { mountApp } from './app-harness'
+import type { FakeHttp } from './fake-http'
+import { settle } from './fake-shell'
 import { FakeWebSocket } from './fake-ws'
 import { accountTabActive, accountTabs, merchantMenu, merchantTitleKey, needsEmailBanner } from '@/layouts/merchant-menu'
 
@@ -19,24 +18,14 @@ const ME = { tenant_name: 'Acme Support', tenant_currency: 'USD', email: 'boss@a
 
 async function boot(o: { storage?: Record<string, string>; at?: string; me?: unknown } = {}) {
   for (const [k, v] of Object.entries({ token: 'T', user_id: '1', ...o.storage })) localStorage.setItem(k, v)
-  router = (await freshImport<RouterModule>('@/router')).router
-  const i18n = await import('@/i18n')
-  await i18n.setLang('en')
-  const { apiClient } = await import('@/api/http')
-  http = installFakeHttp(apiClient)
-    .on('GET', '/auth/me', o.me === undefined ? { body: ME } : (o.me as { status: number }))
-    .on('GET', '/agent/notifications/unread-count', { body: { unread: 0 } })
-    .on('GET', '/agent/unread-summary', { body: {} })
-    .on('GET', '/agent/availability', { body: { availability: 0 } })
-    .on('GET', '/admin/settings', { body: {} })
-  await router.push(o.at ?? '/merchant')
-  await router.isReady()
-  wrapper = mount(
-    { render: () => h(RouterView) },
-    { global: { plugins: [router], mocks: { $t: i18n.translate } }, attachTo: document.body },
-  )
-  await flushPromises()
-  await settle()
+  ;({ router, http, wrapper } = await mountApp(o.at ?? '/merchant', (fake) =>
+    fake
+      .on('GET', '/auth/me', o.me === undefined ? { body: ME } : (o.me as { status: number }))
+      .on('GET', '/agent/notifications/unread-count', { body: { unread: 0 } })
+      .on('GET', '/agent/unread-summary', { body: {} })
+      .on('GET', '/agent/availability', { body: { availability: 0 } })
+      .on('GET', '/admin/settings', { body: {} }),
+  ))
 }
 
 const text = (sel: string) => document.querySelector(sel)?.textContent?.trim()

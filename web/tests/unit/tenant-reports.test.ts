@@ -24,7 +24,7 @@ import {
 import { channelOption, handoffOption, trendOption } from '@/views/merchant/home'
 import ReportsView from '@/views/merchant/ReportsView.vue'
 import HomeView from '@/views/merchant/HomeView.vue'
-import { $, $$, click, cleanup, idle, mountPage, setValue, type Page } from './page-harness'
+import { $, $$, cells, click, cleanup, idle, mountPage, setValue, texts, type Page } from './page-harness'
 
 // The chart library stands in as a recorder: what each chart was given, and its end.
 const charts = vi.hoisted(() => [] as { options: Record<string, unknown>[]; disposed: boolean; resized: number }[])
@@ -238,10 +238,6 @@ afterEach(() => {
   localStorage.clear()
 })
 
-const squash = (t: string | null) => (t ?? '').replace(/\s+/g, ' ').trim()
-const texts = (sel: string) => $$(sel).map((e) => squash(e.textContent))
-/** Each element's children (cells, card lines) as one line, blank-separated. */
-const cells = (sel: string) => $$(sel).map((e) => [...e.children].map((c) => squash(c.textContent)).join(' '))
 const reads = (http: Page['http']) => http.requests.filter((r) => r.method === 'GET').map((r) => [r.url, r.params ?? null])
 
 async function openReports(routes: (http: Page['http']) => void) {

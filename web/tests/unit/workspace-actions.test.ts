@@ -21,10 +21,11 @@ import {
 } from '@/components/workspace/actions'
 import { WORKSPACE, createWorkspace, type Workspace } from '@/components/workspace/state'
 import { setLang, translate } from '@/i18n'
-import { dialog, dialogValue, toasts } from '@/ui/host'
+import { dialog, toasts } from '@/ui/host'
 import { installFakeHttp, type FakeHttp } from './fake-http'
 import { settle } from './fake-shell'
 import { FakeWebSocket } from './fake-ws'
+import { answer } from './page-harness'
 
 let http: FakeHttp
 let ws: Workspace | undefined
@@ -102,16 +103,6 @@ async function start(open?: Conversation, o: { admin?: boolean } = {}): Promise<
     await ws.open(open)
   }
   http.requests.splice(0)
-}
-
-/** Answers the page's question (prompt or confirm) the way a user would. */
-async function answer(ok: boolean, value?: string): Promise<void> {
-  await settle()
-  const d = dialog.value
-  if (!d) throw new Error('no question open')
-  if (value !== undefined) dialogValue.value = value
-  d.answer(ok)
-  await settle()
 }
 
 describe('the buttons of each state', () => {

@@ -12,10 +12,11 @@ import { ACTIONS, createActions } from '@/components/workspace/actions'
 import { SIDE_PANEL, createSidePanel, labelStyle, tagsToAdd, type SidePanel as Panel } from '@/components/workspace/panel'
 import { WORKSPACE, createWorkspace, type Workspace } from '@/components/workspace/state'
 import { setLang, translate } from '@/i18n'
-import { dialog, dialogValue, toasts } from '@/ui/host'
+import { dialog, toasts } from '@/ui/host'
 import { installFakeHttp, type FakeHttp } from './fake-http'
 import { settle } from './fake-shell'
 import { FakeWebSocket } from './fake-ws'
+import { answer } from './page-harness'
 
 let http: FakeHttp
 let ws: Workspace | undefined
@@ -88,15 +89,6 @@ async function start(open?: number): Promise<void> {
   await settle()
   if (open) await ws.open(conv(open))
   http.requests.splice(0)
-}
-
-async function answer(ok: boolean, value?: string): Promise<void> {
-  await settle()
-  const d = dialog.value
-  if (!d) throw new Error('no question open')
-  if (value !== undefined) dialogValue.value = value
-  d.answer(ok)
-  await settle()
 }
 
 const shown = () => ({
