@@ -9,6 +9,8 @@
 #include <cstring>
 #include <random>
 
+#include "platform/path_components.h"
+
 namespace ovrix {
 
 bool write_all(int fd, const void* data, size_t size) {
@@ -69,12 +71,8 @@ Result<UniqueFd> open_directory_nofollow(const std::string& path) {
   if (!dir) return Error{reason("cannot open /", errno)};
   std::string walked;
   size_t pos = 1;
-  while (pos <= path.size()) {
-    size_t end = path.find('/', pos);
-    if (end == std::string::npos) end = path.size();
-    std::string comp = path.substr(pos, end - pos);
-    pos = end + 1;
-    if (comp.empty() || comp == ".") continue;
+  while (auto part = next_path_component(path, pos)) {
+    std::string comp(*part);
     walked += "/" + comp;
     if (comp == "..") return Error{"not a resolved path: " + path};
     int fd = ::openat(dir.get(), comp.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
