@@ -157,7 +157,6 @@ void open_outside(const std::shared_ptr<AppCore>& core, const std::string& uri) 
 
 struct ViewGuard {
   std::weak_ptr<AppCore> core;
-  std::string label;
   std::optional<std::chrono::steady_clock::time_point> last_reload;
 };
 
@@ -222,7 +221,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 }
 
 void guard_view(const std::shared_ptr<AppCore>& core, WebWindow& window) {
-  auto* guard = new ViewGuard{core, window.label(), std::nullopt};
+  auto* guard = new ViewGuard{core, std::nullopt};
   WebKitWebView* view = window.web_view();
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), guard);
   g_signal_connect(view, "create", G_CALLBACK(on_create), guard);
