@@ -53,7 +53,8 @@ class StartTest(unittest.TestCase):
         self.drivers = []
 
     def tearDown(self):
-        harness.end_shells(self.home, self.drivers + [self.driver])
+        # Waited for: the next test counts the shells on this display.
+        harness.end_shells(self.home, self.drivers + [self.driver], wait=15)
         self.home.cleanup()
 
     def test_window_maps_and_console_mounts(self):
@@ -129,7 +130,7 @@ class ProductTest(unittest.TestCase):
     def tearDown(self):
         if self.driver:
             harness.stop_process(self.driver)
-        harness.end_shells(self.home, binary=PRODUCT)
+        harness.end_shells(self.home, binary=PRODUCT, wait=15)
         self.home.cleanup()
 
     def test_no_inspector_port_and_no_automation_session(self):
