@@ -70,9 +70,6 @@ class Files:
         self.server.server_close()
 
 
-process_tree = harness.process_tree
-
-
 def pss_kib(pids):
     total = 0
     for pid in pids:
@@ -138,9 +135,9 @@ def run_once(command, screen):
         if shown is None:
             raise RuntimeError("%s showed no page" % command[0])
         time.sleep(max(0.0, t0 + IDLE_SECONDS - time.monotonic()))
-        return shown, pss_kib(process_tree(p.pid))
+        return shown, pss_kib(harness.process_tree(p.pid))
     finally:
-        for pid in reversed(process_tree(p.pid)):
+        for pid in reversed(harness.process_tree(p.pid)):
             harness.terminate(pid)
         p.wait()
         home.cleanup()

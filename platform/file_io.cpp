@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <random>
+
+#include "platform/path_components.h"
 
 namespace ovrix {
 
@@ -52,6 +55,10 @@ bool is_temp_name(std::string_view entry, const std::string& name) {
   return true;
 }
 
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+
 std::string temp_name(const std::string& name) {
   static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   thread_local std::mt19937 random{std::random_device{}()};
@@ -69,12 +76,8 @@ Result<UniqueFd> open_directory_nofollow(const std::string& path) {
   if (!dir) return Error{reason("cannot open /", errno)};
   std::string walked;
   size_t pos = 1;
-  while (pos <= path.size()) {
-    size_t end = path.find('/', pos);
-    if (end == std::string::npos) end = path.size();
-    std::string comp = path.substr(pos, end - pos);
-    pos = end + 1;
-    if (comp.empty() || comp == ".") continue;
+  while (auto part = next_path_component(path, pos)) {
+    std::string comp(*part);
     walked += "/" + comp;
     if (comp == "..") return Error{"not a resolved path: " + path};
     int fd = ::openat(dir.get(), comp.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -140,16 +143,15 @@ Result<void> replace_file_at(int dirfd, const std::string& name, std::string_vie
 }
 
 void remove_stale_temporaries(const std::string& dir, const std::string& name) {
-  DIR* d = ::opendir(dir.c_str());
+  std::unique_ptr<DIR, DirCloser> d(::opendir(dir.c_str()));
   if (!d) return;
-  while (dirent* e = ::readdir(d)) {
+  while (dirent* e = ::readdir(d.get())) {
     if (!is_temp_name(e->d_name, name)) continue;
     struct stat st;
-    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+    if (::fstatat(::dirfd(d.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
         st.st_uid == ::geteuid())
-      ::unlinkat(::dirfd(d), e->d_name, 0);
+      ::unlinkat(::dirfd(d.get()), e->d_name, 0);
   }
-  ::closedir(d);
 }
 
 }  // namespace ovrix

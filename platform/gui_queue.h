@@ -8,29 +8,31 @@
 
 namespace ovrix {
 
+namespace gui_detail {
+// A heap std::function as a one-shot GLib source's callback and its data.
+inline gboolean run_once(gpointer p) {
+  (*static_cast<std::function<void()>*>(p))();
+  return G_SOURCE_REMOVE;
+}
+inline void drop(gpointer p) { delete static_cast<std::function<void()>*>(p); }
+inline gpointer hold(std::function<void()> fn) { return new std::function<void()>(std::move(fn)); }
+}  // namespace gui_detail
+
 // Runs fn on the GUI thread later, after the work queued before it; also when
 // called on the GUI thread itself, so callers never re-enter GTK.
 inline void queue_on_gui(std::function<void()> fn) {
-  auto* heap = new std::function<void()>(std::move(fn));
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer p) -> gboolean {
-        (*static_cast<std::function<void()>*>(p))();
-        return G_SOURCE_REMOVE;
-      },
-      heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+  g_idle_add_full(G_PRIORITY_DEFAULT, gui_detail::run_once, gui_detail::hold(std::move(fn)), gui_detail::drop);
+}
+
+// Runs fn on the GUI thread once `ms` milliseconds have passed.
+inline void queue_on_gui_after(guint ms, std::function<void()> fn) {
+  g_timeout_add_full(G_PRIORITY_DEFAULT, ms, gui_detail::run_once, gui_detail::hold(std::move(fn)), gui_detail::drop);
 }
 
 // Runs fn on the GUI thread: at once when called there, else queued.
 inline void invoke_on_gui(std::function<void()> fn) {
-  auto* heap = new std::function<void()>(std::move(fn));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer p) -> gboolean {
-        (*static_cast<std::function<void()>*>(p))();
-        return G_SOURCE_REMOVE;
-      },
-      heap, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, gui_detail::run_once, gui_detail::hold(std::move(fn)),
+                             gui_detail::drop);
 }
 
 // True on the thread that runs the event loop.

@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <glib.h>
-#include <glib/gstdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -21,11 +19,18 @@ std::string serialize_store(const nlohmann::json& members) {
   return members.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-nlohmann::json parse_store(const std::string& text) {
+namespace {
+
+// The members of a store's text; nothing when it is not a JSON object.
+std::optional<nlohmann::json> parse_members(const std::string& text) {
   auto j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return nlohmann::json::object();
+  if (j.is_discarded() || !j.is_object()) return std::nullopt;
   return j;
 }
+
+}  // namespace
+
+nlohmann::json parse_store(const std::string& text) { return parse_members(text).value_or(nlohmann::json::object()); }
 
 Result<void> write_file_atomically(const std::string& path, const std::string& text, const ReplaceOptions& options) {
   GCharPtr dir(g_path_get_dirname(path.c_str()));
@@ -74,9 +79,8 @@ FileContents read_store_file(const std::string& path) {
     c.unusable = true;
     return c;
   }
-  auto j = nlohmann::json::parse(*text, nullptr, false);
-  if (!j.is_discarded() && j.is_object())
-    c.members = std::move(j);
+  if (auto members = parse_members(*text))
+    c.members = std::move(*members);
   else
     c.unusable = !text->empty();
   return c;

@@ -4,6 +4,7 @@
 #include "platform/background.h"
 #include "platform/commands.h"
 #include "platform/kv_store.h"
+#include "platform/path_components.h"
 
 namespace ovrix {
 
@@ -12,15 +13,10 @@ Result<std::string> store_file_path(const std::string& data_dir, std::string_vie
   if (name.empty() || name.front() == '/' || name.find('\0') != std::string_view::npos) return invalid;
   std::string rel;
   size_t pos = 0;
-  while (pos <= name.size()) {
-    size_t end = name.find('/', pos);
-    if (end == std::string_view::npos) end = name.size();
-    std::string_view part = name.substr(pos, end - pos);
-    pos = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") return invalid;
+  while (auto part = next_path_component(name, pos)) {
+    if (*part == "..") return invalid;
     if (!rel.empty()) rel += '/';
-    rel += part;
+    rel += *part;
   }
   if (rel.empty()) return invalid;
   return data_dir + "/" + rel;

@@ -50,8 +50,7 @@ std::optional<std::vector<uint8_t>> find_member(std::span<const uint8_t> bytes, 
   archive_entry* entry = nullptr;
   for (;;) {
     int rc = archive_read_next_header(a.get(), &entry);
-    if (rc == ARCHIVE_EOF || rc == ARCHIVE_FATAL) return std::nullopt;
-    if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) return std::nullopt;
+    if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) return std::nullopt;  // the end, or unreadable
     const char* name = archive_entry_pathname(entry);
     if (name && wanted(std::string_view(name))) return read_entry(a.get(), entry, limit);
   }
@@ -182,17 +181,8 @@ Result<PackageIdentity> read_rpm_identity(std::span<const uint8_t> bytes) {
 
 Result<void> check_package_identity(PackageKind kind, std::span<const uint8_t> bytes, std::string_view expected_name,
                                     std::string_view expected_version) {
-  Result<PackageIdentity> id = Error{""};
-  switch (kind) {
-    case PackageKind::Deb:
-      id = read_deb_identity(bytes);
-      break;
-    case PackageKind::Rpm:
-      id = read_rpm_identity(bytes);
-      break;
-    case PackageKind::AppImage:
-      return Ok();
-  }
+  if (kind == PackageKind::AppImage) return Ok();
+  auto id = kind == PackageKind::Deb ? read_deb_identity(bytes) : read_rpm_identity(bytes);
   if (!id) return id.error();
   if (id->name != expected_name)
     return Error{"update: the package is \"" + id->name + "\", not \"" + std::string(expected_name) + "\""};

@@ -6,12 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "platform/gobject_ptr.h"
+#include "platform/path_components.h"
 
 namespace ovrix {
 
@@ -128,18 +127,13 @@ Result<std::string> resolve_path(std::string_view path) {
   std::string rest(path);  // what is still to be read
   int links = 0;
   size_t pos = 0;
-  while (pos <= rest.size()) {
-    size_t end = rest.find('/', pos);
-    if (end == std::string::npos) end = rest.size();
-    std::string comp = rest.substr(pos, end - pos);
-    pos = end + 1;
-    if (comp.empty() || comp == ".") continue;
-    if (comp == "..") {
+  while (auto comp = next_path_component(rest, pos)) {
+    if (*comp == "..") {
       size_t slash = resolved.rfind('/');
       resolved.erase(slash == std::string::npos ? 0 : slash);
       continue;
     }
-    std::string candidate = resolved + "/" + comp;
+    std::string candidate = resolved + "/" + std::string(*comp);
     struct stat st;
     if (lstat(candidate.c_str(), &st) == 0) {
       if (S_ISLNK(st.st_mode)) {

@@ -155,9 +155,15 @@ void open_outside(const std::shared_ptr<AppCore>& core, const std::string& uri) 
   g_app_info_launch_default_for_uri_async(url->c_str(), nullptr, nullptr, nullptr, nullptr);
 }
 
+// The address a navigation action asks for ("" when it has none).
+std::string requested_uri(WebKitNavigationAction* action) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  return uri ? uri : "";
+}
+
 struct ViewGuard {
   std::weak_ptr<AppCore> core;
-  std::string label;
   std::optional<std::chrono::steady_clock::time_point> last_reload;
 };
 
@@ -173,9 +179,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
     return FALSE;
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* raw = request ? webkit_uri_request_get_uri(request) : nullptr;
-  std::string uri = raw ? raw : "";
+  std::string uri = requested_uri(action);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     if (is_local_document(uri)) return FALSE;
     auto kind = webkit_navigation_action_get_navigation_type(action);
@@ -191,9 +195,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
 // A request for a new web view (window.open and the like) never gets one.
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   auto* guard = static_cast<ViewGuard*>(data);
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  if (auto core = guard->core.lock(); core && uri) open_outside(core, uri);
+  if (auto core = guard->core.lock()) open_outside(core, requested_uri(action));
   return nullptr;
 }
 
@@ -222,7 +224,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 }
 
 void guard_view(const std::shared_ptr<AppCore>& core, WebWindow& window) {
-  auto* guard = new ViewGuard{core, window.label(), std::nullopt};
+  auto* guard = new ViewGuard{core, std::nullopt};
   WebKitWebView* view = window.web_view();
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), guard);
   g_signal_connect(view, "create", G_CALLBACK(on_create), guard);

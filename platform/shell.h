@@ -2,8 +2,10 @@
 // registered services, then runs the event loop.
 #pragma once
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "capabilities/app_config.h"
@@ -30,6 +32,14 @@ class Shell {
   explicit Shell(std::shared_ptr<AppCore> core) : core_(std::move(core)) {}
   std::shared_ptr<AppCore> core_;
 };
+
+// Test executables only: whether the tests ask for the automation mode
+// (OVRIX_TEST_AUTOMATION=1), for ShellBuilder::test_automation. Inline, so
+// nothing of it is in an executable that does not call it.
+inline bool test_automation_requested() {
+  const char* value = std::getenv("OVRIX_TEST_AUTOMATION");
+  return value && std::string_view(value) == "1";
+}
 
 class ShellBuilder {
  public:

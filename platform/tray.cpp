@@ -125,32 +125,25 @@ std::optional<bool> indicator_connected(AppIndicatorInstance* indicator) {
 // time after an indicator is made: if it is still not connected while a
 // status area owns its name, it is made again; a few times at most.
 void TrayIcon::watch_registration() {
-  std::weak_ptr<TrayIcon> weak = weak_from_this();
-  g_timeout_add_full(
-      G_PRIORITY_DEFAULT, kRegistrationCheckMs,
-      [](gpointer p) -> gboolean {
-        if (auto self = static_cast<std::weak_ptr<TrayIcon>*>(p)->lock()) self->check_registration();
-        return G_SOURCE_REMOVE;
-      },
-      new std::weak_ptr<TrayIcon>(weak), [](gpointer p) { delete static_cast<std::weak_ptr<TrayIcon>*>(p); });
+  queue_on_gui_after(kRegistrationCheckMs, [weak = weak_from_this()] {
+    if (auto self = weak.lock()) self->check_registration();
+  });
 }
 
 void TrayIcon::check_registration() {
   auto connected = indicator_connected(indicator_);
   if (!connected || *connected || remade_ >= kMaxRemakes) return;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  auto bus = GObjectPtr<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   if (!bus) return;
-  std::weak_ptr<TrayIcon> weak = weak_from_this();
   g_dbus_connection_call(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
       g_variant_new("(s)", kWatcherName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer p) {
         std::unique_ptr<std::weak_ptr<TrayIcon>> weak(static_cast<std::weak_ptr<TrayIcon>*>(p));
-        GVariant* answer = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+        GVariantPtr answer(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
         if (!answer) return;
         gboolean owned = FALSE;
-        g_variant_get(answer, "(b)", &owned);
-        g_variant_unref(answer);
+        g_variant_get(answer.get(), "(b)", &owned);
         auto self = weak->lock();
         if (!self || !owned) return;
         auto connected = indicator_connected(self->indicator_);
@@ -158,8 +151,7 @@ void TrayIcon::check_registration() {
         ++self->remade_;
         if (self->make_indicator()) self->watch_registration();
       },
-      new std::weak_ptr<TrayIcon>(weak));
-  g_object_unref(bus);
+      new std::weak_ptr<TrayIcon>(weak_from_this()));
 }
 
 TrayIcon::~TrayIcon() {

@@ -83,14 +83,12 @@ bool position_on_monitors(int x, int y, const std::vector<MonitorArea>& monitors
 
 std::pair<int, int> fit_to_work_area(int width, int height, int x, int y, const std::vector<Monitor>& monitors) {
   if (monitors.empty()) return {width, height};
-  const Monitor* chosen = nullptr;
-  for (const auto& m : monitors)
-    if (position_on_monitors(x, y, {m.geometry})) {
-      chosen = &m;
-      break;
-    }
-  for (const auto& m : monitors)
-    if (!chosen && m.primary) chosen = &m;
+  auto first = [&monitors](auto wanted) -> const Monitor* {
+    auto it = std::find_if(monitors.begin(), monitors.end(), wanted);
+    return it == monitors.end() ? nullptr : &*it;
+  };
+  const Monitor* chosen = first([&](const Monitor& m) { return position_on_monitors(x, y, {m.geometry}); });
+  if (!chosen) chosen = first([](const Monitor& m) { return m.primary; });
   if (!chosen) chosen = &monitors.front();
   const MonitorArea& a =
       chosen->workarea.width > 0 && chosen->workarea.height > 0 ? chosen->workarea : chosen->geometry;

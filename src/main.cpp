@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -66,8 +65,7 @@ int main() {
 #ifdef OVRIX_TEST_AUTOMATION_BUILD
   // The tests' build of this program (never shipped): WebDriver drives it
   // when OVRIX_TEST_AUTOMATION=1.
-  const char* automation = std::getenv("OVRIX_TEST_AUTOMATION");
-  builder.test_automation(automation && std::strcmp(automation, "1") == 0);
+  builder.test_automation(ovrix::test_automation_requested());
 #endif
 
   auto shell = builder.build(build_context_on_thread(embedded_console_assets()));

@@ -44,26 +44,25 @@ void register_shortcut(const App& app, std::optional<std::string> accelerator) {
   auto shortcuts = app.state().get<GlobalShortcuts>();
   if (!shortcuts) return;
   uint64_t call = ++latest_call;
+  // The stored shortcut is looked up only when none is given.
+  std::shared_ptr<KvStore> store;
   if (!accelerator) {
-    auto store = settings_store(app);
-    if (store && !(*store)->ready()) {
-      // A large settings file is still being read: the stored shortcut is
-      // waited for on a thread of its own, never on the GUI thread.
-      run_in_background([app, shortcuts, call, store = *store] {
-        std::optional<nlohmann::json> stored = store->get("shortcut");
-        app.post([app, shortcuts, call, stored] { apply_shortcut(app, shortcuts, call, std::nullopt, stored); });
-      });
-      return;
-    }
+    if (auto found = settings_store(app)) store = *found;
+  }
+  if (store && !store->ready()) {
+    // A large settings file is still being read: the stored shortcut is
+    // waited for on a thread of its own, never on the GUI thread.
+    run_in_background([app, shortcuts, call, store] {
+      std::optional<nlohmann::json> stored = store->get("shortcut");
+      app.post([app, shortcuts, call, stored] { apply_shortcut(app, shortcuts, call, std::nullopt, stored); });
+    });
+    return;
   }
   // Unregistering and registering happen in one task on the GUI thread, so
   // that two calls close together never interleave their steps.
   app.run_on_gui([&] {
     std::optional<nlohmann::json> stored;
-    if (!accelerator) {
-      auto store = settings_store(app);
-      if (store) stored = (*store)->get("shortcut");
-    }
+    if (store) stored = store->get("shortcut");
     apply_shortcut(app, shortcuts, call, accelerator, stored);
   });
 }

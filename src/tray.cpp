@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cstdlib>
 #include <span>
-#include <thread>
 
 #include "platform/fatal.h"
+#include "platform/gui_queue.h"
 #include "platform/web_window.h"
 #include "src/payload.h"
 #include "src/window.h"
@@ -169,21 +169,12 @@ void on_tray_menu_event(const App& app, std::string_view id) {
     auto quit = [handle] {
       if (!handle.exit(0)) std::exit(0);
     };
-    auto quit_later = [](guint ms, std::function<void()> fn) {
-      g_timeout_add_full(
-          G_PRIORITY_DEFAULT, ms,
-          [](gpointer p) -> gboolean {
-            (*static_cast<std::function<void()>*>(p))();
-            return G_SOURCE_REMOVE;
-          },
-          new std::function<void()>(std::move(fn)), [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
-    };
-    app.run_on_gui([&app, quit, quit_later] {
+    app.run_on_gui([&app, quit] {
       const auto delay = static_cast<guint>(kQuitDelay.count());
       WebWindow* main = app.window("main");
-      if (!main) return quit_later(delay, quit);
-      main->evaluate_script(std::string(kLogoutScript), [quit, quit_later, delay] { quit_later(delay, quit); });
-      quit_later(static_cast<guint>(kQuitWait.count()), quit);
+      if (!main) return queue_on_gui_after(delay, quit);
+      main->evaluate_script(std::string(kLogoutScript), [quit, delay] { queue_on_gui_after(delay, quit); });
+      queue_on_gui_after(static_cast<guint>(kQuitWait.count()), quit);
     });
   } else if (auto n = availability_choice(id)) {
     (void)app.events().emit_to("main", "tray:set-availability", std::to_string(*n));

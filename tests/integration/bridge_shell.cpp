@@ -51,8 +51,7 @@ int main() {
   ovrix::ShellBuilder builder;
   ovrix::register_services(builder);
   builder.setup(setup_test_listeners).on_window_event(ovrix::hide_on_close);
-  const char* automation = std::getenv("OVRIX_TEST_AUTOMATION");
-  builder.test_automation(automation && std::string(automation) == "1");
+  builder.test_automation(ovrix::test_automation_requested());
   ovrix::AppContext context = ovrix::build_app_context(fixture_assets());
   if (const char* frames = std::getenv("OVRIX_TEST_FRAME_SRC"))
     context.config.csp += std::string("; frame-src ") + frames;

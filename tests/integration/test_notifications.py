@@ -28,8 +28,7 @@ class NotificationTest(harness.PageCalls, dbusmock.DBusTestCase):
     def tearDown(self):
         harness.end_shells(self.home, [self.driver], SHELL)
         if self.daemon:
-            self.daemon.terminate()
-            self.daemon.wait()
+            harness.stop_process(self.daemon)
         self.home.cleanup()
 
     def notifies(self):

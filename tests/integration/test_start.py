@@ -22,9 +22,6 @@ def _name(pid):
         return ""
 
 
-process_tree = harness.process_tree
-
-
 def tcp_sockets(pids):
     """(state, local port, remote port) of every TCP socket the processes hold."""
     inodes = set()
@@ -56,11 +53,8 @@ class StartTest(unittest.TestCase):
         self.drivers = []
 
     def tearDown(self):
-        for d in self.drivers:
-            d.quit()
-        self.driver.quit()
-        for pid in harness.shell_pids():
-            harness.terminate(pid)
+        # Waited for: the next test counts the shells on this display.
+        harness.end_shells(self.home, self.drivers + [self.driver], wait=15)
         self.home.cleanup()
 
     def test_window_maps_and_console_mounts(self):
@@ -93,15 +87,18 @@ class StartTest(unittest.TestCase):
         inspector = [e for e in harness._environ(pid) if e.startswith(b"WEBKIT_INSPECTOR_SERVER=")][0]
         target = inspector.split(b"=", 1)[1].decode()
 
+        def web_processes():
+            return [p for p in harness.process_tree(pid)[1:] if _name(p) == "WebKitWebProces"]
+
         def crash(d):
             d.execute("window.__before = true")
-            web = [p for p in process_tree(pid)[1:] if _name(p) == "WebKitWebProces"]
+            web = web_processes()
             self.assertEqual(len(web), 1, web)
             os.kill(web[0], signal.SIGKILL)
             # WebDriver's session ends with the page's process: a new one
             # attaches to the running program.
-            harness.wait_until(lambda: len([p for p in process_tree(pid)[1:] if _name(p) == "WebKitWebProces"]) == 1
-                               and web[0] not in process_tree(pid), what="a new web process")
+            harness.wait_until(lambda: len(web_processes()) == 1 and web[0] not in harness.process_tree(pid),
+                               what="a new web process")
             again = harness.WebDriver(self.home, target=target)
             self.drivers.append(again)
             return again
@@ -132,10 +129,8 @@ class ProductTest(unittest.TestCase):
 
     def tearDown(self):
         if self.driver:
-            self.driver.terminate()
-            self.driver.wait(10)
-        for pid in harness.shell_pids(PRODUCT, home=self.home):
-            harness.terminate(pid)
+            harness.stop_process(self.driver)
+        harness.end_shells(self.home, binary=PRODUCT, wait=15)
         self.home.cleanup()
 
     def test_no_inspector_port_and_no_automation_session(self):
@@ -163,9 +158,9 @@ class ProductTest(unittest.TestCase):
         self.assertEqual(len(inspector), 1, "started by WebDriver with its inspector address")
         webdriver_port = int(inspector[0].rsplit(b":", 1)[1])
         harness.wait_until(lambda: harness.visible_window("ov-rix"), what="mapped window")
-        harness.wait_until(lambda: len(process_tree(pid)) >= 3, what="the web and network processes")
+        harness.wait_until(lambda: len(harness.process_tree(pid)) >= 3, what="the web and network processes")
 
-        tree = process_tree(pid)
+        tree = harness.process_tree(pid)
         sockets = tcp_sockets(tree)
         self.assertEqual([s for s in sockets if s[0] == "0A"], [], "no listening socket")
         self.assertEqual([s for s in sockets if webdriver_port in (s[1], s[2])], [], "no connection to WebDriver")

@@ -533,6 +533,10 @@ class UpdateTest(unittest.TestCase):
                             "--stall=3", "--download-timeout=6"])
         h.wait_line(lambda l: " update:ready " in l, what="the offer of the fifth periodic check")
         self.assertEqual(len(self.server.answer_requests()), 5)
+        # The server learns that a slow stream's client is gone only at a
+        # later write (up to two of its pauses), which may come after the
+        # fifth check's offer.
+        harness.wait_until(lambda: len(self.server.ended) >= 4, what="the server to see the four downloads end")
         self.assertEqual(sorted(self.server.ended), sorted([big, chunked, trickle, slow]))
         self.assertEqual(h.events(), [("main", "update:ready",
                                        '{"force":false,"notes":"Release 2.0.0","version":"2.0.0"}')])

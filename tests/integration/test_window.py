@@ -72,6 +72,14 @@ class WindowTest(sni.ProgramRuns, unittest.TestCase):
     def state_file(self):
         return os.path.join(self.home.config_dir, ".window-state.json")
 
+    def write_state(self, width, height, x, y, visible):
+        """A state file with a normal (not maximized) main window at (x, y)."""
+        os.makedirs(self.home.config_dir, exist_ok=True)
+        state = {"main": {"width": width, "height": height, "x": x, "y": y, "prev_x": x, "prev_y": y,
+                          "maximized": False, "visible": visible, "decorated": True, "fullscreen": False}}
+        with open(self.state_file, "w") as f:
+            json.dump(state, f)
+
     # ---- single instance and close ----
 
     def test_close_hides_and_a_second_launch_shows_the_window_again(self):
@@ -133,11 +141,7 @@ class WindowTest(sni.ProgramRuns, unittest.TestCase):
         harness.wait_until(lambda: xwin.geometry(wid) == (120, 80, 1500, 950), what="restored geometry")
 
     def test_a_position_off_every_monitor_is_left_to_the_window_system(self):
-        os.makedirs(self.home.config_dir, exist_ok=True)
-        state = {"main": {"width": 1300, "height": 760, "x": 5000, "y": 3000, "prev_x": 5000, "prev_y": 3000,
-                          "maximized": False, "visible": False, "decorated": True, "fullscreen": False}}
-        with open(self.state_file, "w") as f:
-            json.dump(state, f)
+        self.write_state(1300, 760, 5000, 3000, visible=False)
         self.launch()
         wid = self.main_window()
         harness.wait_until(lambda: xwin.geometry(wid)[2:] == (1300, 760), what="restored size")
@@ -145,11 +149,7 @@ class WindowTest(sni.ProgramRuns, unittest.TestCase):
         self.assertTrue(0 <= x < 1920 and 0 <= y < 1080, (x, y))
 
     def test_a_saved_size_larger_than_the_screen_is_fitted_to_it(self):
-        os.makedirs(self.home.config_dir, exist_ok=True)
-        state = {"main": {"width": 100000, "height": 100000, "x": 0, "y": 0, "prev_x": 0, "prev_y": 0,
-                          "maximized": False, "visible": True, "decorated": True, "fullscreen": False}}
-        with open(self.state_file, "w") as f:
-            json.dump(state, f)
+        self.write_state(100000, 100000, 0, 0, visible=True)
         proc = self.launch_with_tray()
         wid = self.main_window()
         # The display is 1920 x 1080 (no panel): the window is no larger.

@@ -114,8 +114,7 @@ int main(int argc, char** argv) {
       })
       .on_window_event(ovrix::hide_on_close);
 
-  const char* automation = std::getenv("OVRIX_TEST_AUTOMATION");
-  builder.test_automation(automation && std::string(automation) == "1");
+  builder.test_automation(ovrix::test_automation_requested());
   ovrix::AppContext context = ovrix::build_app_context(fixture_assets());
   if (!pubkey.empty()) context.config.plugin_settings["updater"]["pubkey"] = pubkey;
   auto shell = builder.build(std::move(context));

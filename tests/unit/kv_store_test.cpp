@@ -27,8 +27,9 @@ class KvStoreTest : public ::testing::Test {
     fs::create_directories(fs::path(path_).parent_path());
     std::ofstream(path_) << text;
   }
-  std::string read() const {
-    std::ifstream in(path_);
+  std::string read() const { return read(path_); }
+  static std::string read(const std::string& path) {
+    std::ifstream in(path);
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
@@ -122,17 +123,11 @@ TEST_F(KvStoreTest, AnUnusableFileIsKeptAsBadBeforeTheFirstSave) {
     s.set("server_addr", "https://new.example");
     ASSERT_TRUE(s.save().ok());
     EXPECT_EQ(nlohmann::json::parse(read())["server_addr"], "https://new.example");
-    std::ifstream bad(path_ + ".bad");
-    std::ostringstream kept;
-    kept << bad.rdbuf();
-    EXPECT_EQ(kept.str(), text) << "the newest unusable file is kept";
+    EXPECT_EQ(read(path_ + ".bad"), text) << "the newest unusable file is kept";
     // Only the first save keeps it: later ones replace the good file.
     s.set("sound_volume", 5);
     ASSERT_TRUE(s.save().ok());
-    std::ifstream again(path_ + ".bad");
-    std::ostringstream still;
-    still << again.rdbuf();
-    EXPECT_EQ(still.str(), text);
+    EXPECT_EQ(read(path_ + ".bad"), text);
   }
 }
 
