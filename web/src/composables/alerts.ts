@@ -61,6 +61,13 @@ let started = false
 /** The token and user the preferences and availability were read for. */
 let readToken: string | null = null
 let readUser: string | null = null
+/**
+ * Settles when the reads of the user signed in now have answered (or
+ * failed); null once they have. Until then a message waits for them, so it
+ * is never decided on the defaults (sound on, available) of a user who set
+ * otherwise.
+ */
+let userReads: Promise<unknown> | null = null
 
 /** Replaces the preferences that are given (the profile page). */
 export function setAlertPrefs(p: Partial<AlertPrefs>): void {
@@ -263,9 +270,16 @@ function alertMessage(d: unknown, meta?: ReplayMeta): void {
     if (Number.isFinite(id) && id > liveHigh) liveHigh = id
   }
   syncUser()
-  const { tone, notify: show } = decideAlert(m, { ...prefs, availability, inFront: inFront() })
-  if (tone) beep()
-  if (show) notify(m)
+  const decide = (): void => {
+    const { tone, notify: show } = decideAlert(m, { ...prefs, availability, inFront: inFront() })
+    if (tone) beep()
+    if (show) notify(m)
+  }
+  if (!userReads) return decide()
+  const token = readToken
+  void userReads.then(() => {
+    if (lsGet(LS.token) === token) decide()
+  })
 }
 
 /** Reads the preferences and availability for the user signed in now, when that changed. */
@@ -281,9 +295,10 @@ function syncUser(): void {
   }
   readToken = token
   readUser = user
+  userReads = null
   if (!token) return
   const stillHim = () => lsGet(LS.token) === token
-  apiClient
+  const me = apiClient
     .get('/auth/me')
     .then((res) => {
       if (!stillHim()) return
@@ -294,7 +309,7 @@ function syncUser(): void {
       if (prefs.soundOn) whenIdle(prepareTone)
     })
     .catch(() => {})
-  apiClient
+  const avail = apiClient
     .get('/agent/availability')
     .then((res) => {
       if (!stillHim()) return
@@ -302,6 +317,10 @@ function syncUser(): void {
       availability = a === undefined || a === null ? 0 : Number(a)
     })
     .catch(() => {})
+  const reads = Promise.all([me, avail]).then(() => {
+    if (userReads === reads) userReads = null
+  })
+  userReads = reads
 }
 
 function askShellPermission(): void {

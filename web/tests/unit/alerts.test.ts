@@ -339,6 +339,27 @@ describe('availability and sign-ins', () => {
     expect(gains.length).toBe(1)
   })
 
+  it.each([
+    ['busy', 1, true, 0],
+    ['sound off', 0, false, 0],
+    ['online with sound', 0, true, 1],
+  ])('a message before the new user\'s settings are read waits for them (%s)', async (_n, avail, sound, tones) => {
+    const w = await setup({ availability: 0 })
+    localStorage.setItem('token', 'T2')
+    localStorage.setItem('user_id', '8')
+    const me = w.http.hold('GET', '/auth/me')
+    const availability = w.http.hold('GET', '/agent/availability')
+    w.frame('msg.new', visitorMsg())
+    await settle()
+    expect(gains.length).toBe(0)
+    availability({ status: 200, body: { availability: avail } })
+    await settle()
+    expect(gains.length).toBe(0)
+    me({ status: 200, body: { sound_on: sound, desktop_notify: false } })
+    await settle()
+    expect(gains.length).toBe(tones)
+  })
+
   it("an answer for the previous user that arrives after the next sign-in is dropped", async () => {
     localStorage.setItem('token', 'T1')
     const w = await setup({ availability: 0 })
