@@ -16,6 +16,7 @@ import { getCustomer, saveProfile, tagCustomer, addFollowUp } from '@/api/crm'
 import { errorText } from '@/api/http'
 import { translate } from '@/i18n'
 import { confirmDialog, promptDialog, toast } from '@/ui/host'
+import { customerOf, positiveId } from './model'
 import type { Workspace } from './state'
 
 /** What the panel loads for the open conversation (the linked customer is `ws.state.panel`'s). */
@@ -62,10 +63,7 @@ export function tagsToAdd<T extends { id: number }>(all: readonly T[], carried: 
   return all.filter((t) => !have.has(Number(t.id)))
 }
 
-const visitorIdOf = (conv: Conversation | null | undefined): number => {
-  const n = Number(conv?.visitor_id)
-  return Number.isSafeInteger(n) && n > 0 ? n : 0
-}
+const visitorIdOf = (conv: Conversation | null | undefined): number => positiveId(conv?.visitor_id)
 
 export type SidePanel = ReturnType<typeof createSidePanel>
 
@@ -203,29 +201,21 @@ export function createSidePanel(ws: Workspace) {
 
   // ---- the customer ----
 
-  function setCustomer(c: Record<string, unknown> | null): void {
-    ps.customer = c
-    const stage = c?.stage_id
-    ps.stageChoice = stage === undefined || stage === null || stage === '' ? '' : String(stage)
-  }
-
   /** The customer card from the conversation's detail record (none when absent or when the read fails). */
   async function reloadCustomer(ok: () => boolean = ws.guard()): Promise<void> {
     const conv = state.open
     if (!conv) return
     let customer: Record<string, unknown> | null = null
     try {
-      const detail = await wsApi.getConversation(conv.id)
-      customer = detail.customer && typeof detail.customer === 'object' ? detail.customer : null
+      customer = customerOf(await wsApi.getConversation(conv.id))
     } catch {
       customer = null
     }
-    if (ok()) setCustomer(customer)
+    if (ok()) ws.setCustomer(customer)
   }
 
   function customerId(): number {
-    const n = Number((ps.customer as CustomerCard | null)?.id)
-    return Number.isSafeInteger(n) && n > 0 ? n : 0
+    return positiveId((ps.customer as CustomerCard | null)?.id)
   }
 
   async function toCustomer(): Promise<void> {
@@ -259,7 +249,7 @@ export function createSidePanel(ws: Workspace) {
       })
     } catch (e) {
       failed(e)
-      if (ok()) setCustomer(ps.customer)
+      if (ok()) ws.setCustomer(ps.customer)
       return
     }
     if (ok()) await reloadCustomer(ok)
