@@ -214,7 +214,10 @@ function inFront(): boolean {
   return document.hasFocus() && document.visibilityState === 'visible'
 }
 
-function hasConversation(m: AlertMessage): m is AlertMessage & { conversation_id: number | string } {
+/** The message (or notification) names a conversation to open. */
+export function hasConversation<T extends { conversation_id?: number | string | null }>(
+  m: T,
+): m is T & { conversation_id: number | string } {
   const id = m.conversation_id
   return id !== undefined && id !== null && id !== '' && id !== 0
 }

@@ -2,12 +2,11 @@
 // customer of it, block (reason, then a confirmation), unblock, and erase its
 // personal data after the word "DELETE" was typed. One action at a time;
 // `after` reloads the page's data after a success (never after a failure).
-import { ref } from 'vue'
 import { useRouter } from 'vue-router'
 import * as api from '@/api/visitors'
 import type { Visitor } from '@/api/visitors'
-import { errorText } from '@/api/http'
 import { translate } from '@/i18n'
+import { useAction } from '@/kit/action'
 import { confirmDialog, promptDialog, toast } from '@/ui/host'
 
 /** The word an administrator types to erase a visitor's personal data (exactly, case-sensitive). */
@@ -29,21 +28,13 @@ export interface VisitorActionOptions {
 type Who = Pick<Visitor, 'id' | 'name' | 'display_seq'>
 
 export function useVisitorActions(options: VisitorActionOptions) {
-  const busy = ref(false)
+  const action = useAction()
   const router = useRouter()
 
-  async function run(task: () => Promise<unknown>, blockError = false): Promise<boolean> {
-    if (busy.value) return false
-    busy.value = true
-    try {
-      await task()
-      return true
-    } catch (e) {
-      toast(blockError && options.listErrors ? messageOr(e, 'common.opFailed') : errorText(e), 'error')
-      return false
-    } finally {
-      busy.value = false
-    }
+  /** The kit's action (errorText in the toast), or for block errors on the list the server's message or "Something went wrong". */
+  function run(task: () => Promise<unknown>, blockError = false): Promise<boolean> {
+    const onError = blockError && options.listErrors ? (_text: string, e: unknown) => toast(messageOr(e, 'common.opFailed'), 'error') : undefined
+    return action.run(task, { onError })
   }
 
   async function toCustomer(v: Who): Promise<void> {
@@ -74,5 +65,5 @@ export function useVisitorActions(options: VisitorActionOptions) {
     }
   }
 
-  return { busy, toCustomer, block, unblock, purge }
+  return { busy: action.busy, toCustomer, block, unblock, purge }
 }

@@ -6,6 +6,7 @@ import { errorText } from '@/api/http'
 import { setAlertPrefs } from '@/composables/alerts'
 import { useCountdown, type Countdown } from '@/composables/countdown'
 import { translate } from '@/i18n'
+import { latestRead } from '@/kit/latest'
 import { LS, lsSet } from '@/storage'
 import { toast } from '@/ui/host'
 import { isDesktop } from '@/shell'
@@ -60,8 +61,9 @@ export interface Profile {
   uploadAvatar(file: File): Promise<void>
   savePrefs(): Promise<void>
   setDays(d: 7 | 30): Promise<void>
-  loadStats(): Promise<void>
-  loadLogins(): Promise<void>
+  /** Reads (only the newest read's answer is shown); true when this read's answer was shown. */
+  loadStats(): Promise<boolean>
+  loadLogins(): Promise<boolean>
 }
 
 const KEY: InjectionKey<Profile> = Symbol('profile')
@@ -104,8 +106,6 @@ export function createProfile(): Profile {
   const desktop = isDesktop ? useDesktopSettings() : null
   const countdown = useCountdown()
   // Only the answer of the latest request of each list is applied.
-  let statsSeq = 0
-  let loginsSeq = 0
 
   function takePhone(me: api.CurrentUser): void {
     const phone = typeof me.phone === 'string' ? me.phone : ''
@@ -265,30 +265,22 @@ export function createProfile(): Profile {
     state.busy = false
   }
 
-  async function loadStats(): Promise<void> {
-    const seq = ++statsSeq
-    try {
-      const s = await api.getMyStats(state.days)
-      if (seq === statsSeq) state.stats = s
-    } catch {
-      /* the previous numbers stay */
-    }
-  }
+  /** A failed read keeps the previous numbers. */
+  const loadStats = latestRead(
+    () => api.getMyStats(state.days),
+    (s) => (state.stats = s),
+  )
 
   async function setDays(d: 7 | 30): Promise<void> {
     state.days = d
     await loadStats()
   }
 
-  async function loadLogins(): Promise<void> {
-    const seq = ++loginsSeq
-    try {
-      const items = await api.getLoginLogs()
-      if (seq === loginsSeq) state.logins = items
-    } catch {
-      if (seq === loginsSeq) state.logins = []
-    }
-  }
+  const loadLogins = latestRead(
+    () => api.getLoginLogs(),
+    (items) => (state.logins = items),
+    () => (state.logins = []),
+  )
 
   return {
     state,

@@ -16,6 +16,7 @@ import type { AgentGroup, Conversation, GroupMember, ThreadMessage } from '@/api
 import { createTicketFromConversation } from '@/api/tickets'
 import { errorText } from '@/api/http'
 import { translate } from '@/i18n'
+import { runAction } from '@/kit/action'
 import { promptDialog, toast } from '@/ui/host'
 import { isPreview } from './model'
 import type { Workspace } from './state'
@@ -139,6 +140,7 @@ export function createActions(ws: Workspace, options: ActionsOptions = {}) {
     },
   )
 
+  /** The error toast of an action whose answer is read (the others go through runAction). */
   const failed = (e: unknown) => toast(errorText(e), 'error')
   const refresh = (counters = true) => {
     void ws.loadList()
@@ -177,11 +179,7 @@ export function createActions(ws: Workspace, options: ActionsOptions = {}) {
     if (!conv) return
     await once(`resolve:${conv.id}`, async () => {
       const ok = ws.guard()
-      try {
-        await api.resolveConversation(conv.id)
-      } catch (e) {
-        return failed(e)
-      }
+      if (!(await runAction(() => api.resolveConversation(conv.id)))) return
       if (ok()) ws.closeConversation()
       refresh()
     })
@@ -213,11 +211,7 @@ export function createActions(ws: Workspace, options: ActionsOptions = {}) {
     await once(`requeue:${conv.id}`, async () => {
       const ok = ws.guard()
       const note = (await promptDialog(translate('ws.requeueReason'))) ?? ''
-      try {
-        await api.requeueConversation(conv.id, note)
-      } catch (e) {
-        return failed(e)
-      }
+      if (!(await runAction(() => api.requeueConversation(conv.id, note)))) return
       if (ok()) ws.closeConversation()
       refresh()
     })
@@ -260,11 +254,7 @@ export function createActions(ws: Workspace, options: ActionsOptions = {}) {
     if (!conv || a.agentId === '' || !Number.isSafeInteger(to)) return
     await once(`transfer:${conv.id}`, async () => {
       const ok = ws.guard()
-      try {
-        await api.transferConversation(conv.id, to, a.note)
-      } catch (e) {
-        return failed(e)
-      }
+      if (!(await runAction(() => api.transferConversation(conv.id, to, a.note)))) return
       if (a.target === conv) dialogs.transfer = false
       if (ok() && state.open?.id === conv.id) ws.closeConversation()
       refresh(false)
@@ -318,11 +308,7 @@ export function createActions(ws: Workspace, options: ActionsOptions = {}) {
     const to = Number(a.agentId)
     if (!conv || a.agentId === '' || !Number.isSafeInteger(to)) return
     await once(`assign:${conv.id}`, async () => {
-      try {
-        await api.assignConversation(conv.id, to, !state.isAdmin)
-      } catch (e) {
-        return failed(e)
-      }
+      if (!(await runAction(() => api.assignConversation(conv.id, to, !state.isAdmin)))) return
       if (a.target === conv) dialogs.assign = false
       refresh()
     })
@@ -331,12 +317,10 @@ export function createActions(ws: Workspace, options: ActionsOptions = {}) {
   // ---- the leader's group ----
 
   async function openGroupMembers(): Promise<void> {
-    try {
+    const read = await runAction(async () => {
       a.members = await api.listGroupMembers()
-    } catch (e) {
-      return failed(e)
-    }
-    dialogs.groupMembers = true
+    })
+    if (read) dialogs.groupMembers = true
   }
 
   // ---- ticket ----
@@ -358,17 +342,16 @@ export function createActions(ws: Workspace, options: ActionsOptions = {}) {
     }
     await once(`ticket:${conv.id}`, async () => {
       const ok = ws.guard()
-      try {
-        await createTicketFromConversation({
+      const made = await runAction(() =>
+        createTicketFromConversation({
           title: t.title,
           description: t.description,
           priority: t.priority,
           conversation_id: conv.id,
           with_files: t.withFiles,
-        })
-      } catch (e) {
-        return failed(e)
-      }
+        }),
+      )
+      if (!made) return
       if (a.target === conv) dialogs.ticket = false
       if (!ok()) return
       void ws.loadThread()

@@ -17,6 +17,7 @@ import * as api from '@/api/workspace'
 import type { Message, ThreadMessage } from '@/api/workspace'
 import { listUsable, type CannedReply } from '@/api/canned'
 import { errorText } from '@/api/http'
+import { latestRead } from '@/kit/latest'
 import { toast } from '@/ui/host'
 import { isPreview } from './model'
 import type { Workspace } from './state'
@@ -259,21 +260,14 @@ export function createComposer(ws: Workspace) {
 
   // ---- the canned-reply panel ----
 
-  let panelSeq = 0
-
   /** Loads the replies for the filter; the newest load wins, a failure gives an empty list. */
-  async function loadReplies(): Promise<void> {
-    const seq = ++panelSeq
-    let rows: CannedReply[]
-    try {
-      rows = await listUsable(panel.filter)
-    } catch {
-      rows = []
-    }
-    if (seq !== panelSeq) return
-    panel.rows = rows
-    panel.highlight = 0
-  }
+  const loadReplies = latestRead(
+    () => listUsable(panel.filter).catch((): CannedReply[] => []),
+    (rows) => {
+      panel.rows = rows
+      panel.highlight = 0
+    },
+  )
 
   function openPanel(): void {
     c.cannedOpen = true
@@ -285,7 +279,7 @@ export function createComposer(ws: Workspace) {
 
   function closePanel(): void {
     c.cannedOpen = false
-    panelSeq++
+    loadReplies.cancel()
   }
 
   /** After each input in the text box. */

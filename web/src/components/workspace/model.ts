@@ -93,10 +93,20 @@ export function parseAttrs(raw: unknown): MessageAttrs {
   return v && typeof v === 'object' && !Array.isArray(v) ? (v as MessageAttrs) : {}
 }
 
+/** A record's id read from a number or its text: a positive safe integer, else 0. */
+export function positiveId(v: unknown): number {
+  const n = Number(v)
+  return Number.isSafeInteger(n) && n > 0 ? n : 0
+}
+
+/** The linked customer of a conversation's detail record; null when it has none. */
+export function customerOf(detail: Pick<Conversation, 'customer'>): Record<string, unknown> | null {
+  return detail.customer && typeof detail.customer === 'object' ? detail.customer : null
+}
+
 /** The file id of an image or file message; 0 when it has none. */
 export function fileIdOf(m: Pick<Message, 'attrs'>): number {
-  const n = Number(parseAttrs(m.attrs).file_id)
-  return Number.isSafeInteger(n) && n > 0 ? n : 0
+  return positiveId(parseAttrs(m.attrs).file_id)
 }
 
 /**

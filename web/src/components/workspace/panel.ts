@@ -13,9 +13,10 @@ import type { Conversation, ConvLabel } from '@/api/workspace'
 import * as visitors from '@/api/visitors'
 import type { Visitor, VisitorTicket } from '@/api/visitors'
 import { getCustomer, saveProfile, tagCustomer, addFollowUp } from '@/api/crm'
-import { errorText } from '@/api/http'
 import { translate } from '@/i18n'
-import { confirmDialog, promptDialog, toast } from '@/ui/host'
+import { runAction } from '@/kit/action'
+import { confirmDialog, promptDialog } from '@/ui/host'
+import { customerOf, positiveId } from './model'
 import type { Workspace } from './state'
 
 /** What the panel loads for the open conversation (the linked customer is `ws.state.panel`'s). */
@@ -62,10 +63,7 @@ export function tagsToAdd<T extends { id: number }>(all: readonly T[], carried: 
   return all.filter((t) => !have.has(Number(t.id)))
 }
 
-const visitorIdOf = (conv: Conversation | null | undefined): number => {
-  const n = Number(conv?.visitor_id)
-  return Number.isSafeInteger(n) && n > 0 ? n : 0
-}
+const visitorIdOf = (conv: Conversation | null | undefined): number => positiveId(conv?.visitor_id)
 
 export type SidePanel = ReturnType<typeof createSidePanel>
 
@@ -144,22 +142,18 @@ export function createSidePanel(ws: Workspace) {
     if (conv) await load(conv, ws.guard(), false)
   }
 
-  const failed = (e: unknown) => toast(errorText(e), 'error')
-
-  // ---- the visitor ----
+  // ---- the visitor (a failed change says so in an error toast) ----
 
   async function reveal(): Promise<void> {
     const vid = visitorIdOf(state.open)
     if (!vid) return
     const ok = ws.guard()
-    try {
+    await runAction(async () => {
       const shown = await visitors.revealVisitor(vid)
       if (!ok()) return
       ps.revealedPhone = shown.phone
       ps.revealedEmail = shown.email
-    } catch (e) {
-      failed(e)
-    }
+    })
   }
 
   async function editName(): Promise<void> {
@@ -169,23 +163,13 @@ export function createSidePanel(ws: Workspace) {
     const ok = ws.guard()
     const name = await promptDialog(translate('ws.editNamePrompt'), conv.visitor_name ?? '')
     if (name === null || name.trim() === '') return
-    try {
-      await visitors.updateVisitor(vid, { name })
-    } catch (e) {
-      return failed(e)
-    }
+    if (!(await runAction(() => visitors.updateVisitor(vid, { name })))) return
     if (ok() && state.open) state.open = { ...state.open, visitor_name: name }
   }
 
   async function saveNote(): Promise<void> {
     const vid = visitorIdOf(state.open)
-    if (!vid) return
-    try {
-      await visitors.updateVisitor(vid, { note: data.note })
-    } catch (e) {
-      return failed(e)
-    }
-    toast(translate('ws.noteSaved'), 'success')
+    if (vid) await runAction(() => visitors.updateVisitor(vid, { note: data.note }), { success: 'ws.noteSaved' })
   }
 
   async function block(): Promise<void> {
@@ -193,51 +177,28 @@ export function createSidePanel(ws: Workspace) {
     if (!vid) return
     const reason = (await promptDialog(translate('vs.blockReasonPh'))) ?? ''
     if (!(await confirmDialog(translate('ws.blockConfirm'), { danger: true }))) return
-    try {
-      await visitors.blockVisitor(vid, reason)
-    } catch (e) {
-      return failed(e)
-    }
-    toast(translate('ws.blockedOk'), 'success')
+    await runAction(() => visitors.blockVisitor(vid, reason), { success: 'ws.blockedOk' })
   }
 
   // ---- the customer ----
-
-  function setCustomer(c: Record<string, unknown> | null): void {
-    ps.customer = c
-    const stage = c?.stage_id
-    ps.stageChoice = stage === undefined || stage === null || stage === '' ? '' : String(stage)
-  }
 
   /** The customer card from the conversation's detail record (none when absent or when the read fails). */
   async function reloadCustomer(ok: () => boolean = ws.guard()): Promise<void> {
     const conv = state.open
     if (!conv) return
-    let customer: Record<string, unknown> | null = null
-    try {
-      const detail = await wsApi.getConversation(conv.id)
-      customer = detail.customer && typeof detail.customer === 'object' ? detail.customer : null
-    } catch {
-      customer = null
-    }
-    if (ok()) setCustomer(customer)
+    const customer = await wsApi.getConversation(conv.id).then(customerOf, () => null)
+    if (ok()) ws.setCustomer(customer)
   }
 
   function customerId(): number {
-    const n = Number((ps.customer as CustomerCard | null)?.id)
-    return Number.isSafeInteger(n) && n > 0 ? n : 0
+    return positiveId((ps.customer as CustomerCard | null)?.id)
   }
 
   async function toCustomer(): Promise<void> {
     const vid = visitorIdOf(state.open)
     if (!vid) return
     const ok = ws.guard()
-    try {
-      await visitors.visitorToCustomer(vid)
-    } catch (e) {
-      return failed(e)
-    }
-    if (ok()) await reloadCustomer(ok)
+    if ((await runAction(() => visitors.visitorToCustomer(vid))) && ok()) await reloadCustomer(ok)
   }
 
   /** The stage select: the stored record with only its stage changed; the select shows the stored stage again after a failure. */
@@ -245,7 +206,7 @@ export function createSidePanel(ws: Workspace) {
     const id = customerId()
     if (!id) return
     const ok = ws.guard()
-    try {
+    const saved = await runAction(async () => {
       const c = await getCustomer(id)
       await saveProfile(id, {
         name: c.name,
@@ -257,12 +218,10 @@ export function createSidePanel(ws: Workspace) {
         note: c.note,
         custom: c.custom,
       })
-    } catch (e) {
-      failed(e)
-      if (ok()) setCustomer(ps.customer)
-      return
-    }
-    if (ok()) await reloadCustomer(ok)
+    })
+    if (!ok()) return
+    if (saved) await reloadCustomer(ok)
+    else ws.setCustomer(ps.customer)
   }
 
   async function addTag(choice: string): Promise<void> {
@@ -270,12 +229,7 @@ export function createSidePanel(ws: Workspace) {
     data.tagChoice = ''
     if (!id || choice === '') return
     const ok = ws.guard()
-    try {
-      await tagCustomer(id, Number(choice))
-    } catch (e) {
-      return failed(e)
-    }
-    if (ok()) await reloadCustomer(ok)
+    if ((await runAction(() => tagCustomer(id, Number(choice)))) && ok()) await reloadCustomer(ok)
   }
 
   async function addFollow(): Promise<void> {
@@ -283,12 +237,7 @@ export function createSidePanel(ws: Workspace) {
     const content = data.followText.trim()
     if (!id || content === '') return
     const ok = ws.guard()
-    try {
-      await addFollowUp(id, { kind: 5, content })
-    } catch (e) {
-      return failed(e)
-    }
-    if (!ok()) return
+    if (!(await runAction(() => addFollowUp(id, { kind: 5, content }))) || !ok()) return
     data.followText = ''
     await reloadCustomer(ok)
   }

@@ -24,7 +24,7 @@ import { confirmDialog, dialog, toast } from '@/ui/host'
 import { prepareDateFormats } from '@/ui/format'
 import { coalesced } from '@/composables/coalesce'
 import { createFrameBatch } from '@/composables/frames'
-import { MSG_PAGE, TYPING_MS, closeTopLayer, fileIdOf, idKey, isServerId, safeAddress, withFlags, type Layer } from './model'
+import { MSG_PAGE, TYPING_MS, closeTopLayer, customerOf, fileIdOf, idKey, isServerId, positiveId, safeAddress, withFlags, type Layer } from './model'
 import { createTranslator } from './translation'
 
 export type Tab = 'my' | 'queue' | 'all'
@@ -474,8 +474,8 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
    */
   async function open(target: Conversation | number): Promise<void> {
     const row = typeof target === 'object' && target !== null ? target : null
-    const id = Number(row ? row.id : target)
-    if (!Number.isSafeInteger(id) || id <= 0) return
+    const id = positiveId(row ? row.id : target)
+    if (!id) return
     const seq = ++openSeq
     let conv: Conversation
     let detail = true
@@ -490,10 +490,7 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     // not at the click, so nothing typed while the detail loaded is lost).
     if (state.open) state.composer.drafts.set(state.open.id, state.composer.text)
     state.open = { ...conv, id }
-    const customer = detail && conv.customer && typeof conv.customer === 'object' ? conv.customer : null
-    state.panel.customer = customer
-    const stage = customer?.stage_id
-    state.panel.stageChoice = stage === undefined || stage === null || stage === '' ? '' : String(stage)
+    setCustomer(detail ? customerOf(conv) : null)
     if (state.composer.kbQuote !== '') {
       state.composer.text = state.composer.kbQuote
       state.composer.kbQuote = ''
@@ -508,6 +505,13 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     await Promise.all([loadThread(), ...panelLoaders.map((load) => load(opened, ok).catch(() => {}))])
     if (!ok()) return
     live.send('seen', { conversation_id: id })
+  }
+
+  /** The side panel's customer card and its stage select. */
+  function setCustomer(c: Record<string, unknown> | null): void {
+    state.panel.customer = c
+    const stage = c?.stage_id
+    state.panel.stageChoice = stage === undefined || stage === null || stage === '' ? '' : String(stage)
   }
 
   /** Ends the open conversation on this page (resolve, requeue, transfer): the dashboard returns. */
@@ -697,6 +701,7 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     goPage,
     open,
     closeConversation,
+    setCustomer,
     claim,
     takeOver,
     loadThread,

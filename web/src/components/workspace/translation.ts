@@ -93,6 +93,11 @@ export function awaitsTranslation(m: Message, active: boolean, workLang: string)
   return active && m.sender_kind === 0 && !m.private && (type === 0 || type === 3) && !translationOf(m, workLang)
 }
 
+/** A message of the thread still waits for its translation into `workLang` (the wait started, none came yet). */
+export function stillWaiting(m: Pick<ThreadMessage, '_trWait' | 'translations'>, workLang: string): boolean {
+  return !!m._trWait && !translationOf(m, workLang)
+}
+
 /** Sets one translation, keeping the others; the message stops waiting and is no longer failed. */
 export function applyTranslation(m: ThreadMessage, lang: string, text: string): void {
   m.translations = { ...translationsOf(m), [lang]: text }
@@ -140,7 +145,7 @@ export function createTranslator(host: TranslatorHost) {
     const timer = setTimeout(() => {
       timers.delete(key)
       const m = find(id)
-      if (m && m._trWait && !translationOf(m, state.translation.workLang)) {
+      if (m && stillWaiting(m, state.translation.workLang)) {
         m._trWait = false
         m._trFailed = true
       }
