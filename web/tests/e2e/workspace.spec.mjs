@@ -252,7 +252,13 @@ describe('the message thread', () => {
       )
       const firstPage = await msgIds(page)
       assert.deepEqual(firstPage, Array.from({ length: 100 }, (_, i) => String(51 + i)))
-      await page.$eval('.thread', (el) => (el.scrollTop = 0))
+      // to the top as the agent would: the rows there are rendered and laid
+      // out (two frames) before their place is read
+      await page.$eval('.thread', async (el) => {
+        el.scrollTop = 0
+        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))
+      })
+      await until(() => page.$eval('.thread', (el) => !!el.querySelector('[data-msg-id="51"]')), 'the top rows rendered')
       const offset = () =>
         page.$eval(
           '.thread',
