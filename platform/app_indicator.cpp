@@ -30,8 +30,10 @@ Result<AppIndicatorApi> load_app_indicator(std::span<const char* const> candidat
     if (bind(handle, "app_indicator_new_with_path", api.new_with_path) &&
         bind(handle, "app_indicator_set_status", api.set_status) &&
         bind(handle, "app_indicator_set_menu", api.set_menu) &&
-        bind(handle, "app_indicator_set_icon_full", api.set_icon_full))
+        bind(handle, "app_indicator_set_icon_full", api.set_icon_full)) {
+      (void)bind(handle, "app_indicator_set_title", api.set_title);
       return api;  // never closed: the library has registered its GTypes
+    }
     tried += std::string(name) + ": a required function is missing";
     dlclose(handle);
   }

@@ -30,6 +30,9 @@ struct AppIndicatorApi {
   void (*set_status)(AppIndicatorInstance* self, AppIndicatorStatus status) = nullptr;
   void (*set_menu)(AppIndicatorInstance* self, GtkMenu* menu) = nullptr;
   void (*set_icon_full)(AppIndicatorInstance* self, const char* icon_name, const char* icon_desc) = nullptr;
+  // Optional (nullptr when the library lacks it): the item's title, which
+  // status areas show as the icon's tooltip.
+  void (*set_title)(AppIndicatorInstance* self, const char* title) = nullptr;
   // The file name that was loaded.
   std::string library;
 };
@@ -42,8 +45,8 @@ inline constexpr const char* kAppIndicatorLibraries[] = {
     "libappindicator3.so",
 };
 
-// Loads the first of `candidates` that opens and has every function; the
-// library stays loaded for the rest of the process.
+// Loads the first of `candidates` that opens and has every required function
+// (`set_title` is optional); the library stays loaded for the rest of the process.
 Result<AppIndicatorApi> load_app_indicator(std::span<const char* const> candidates);
 
 // The library from kAppIndicatorLibraries, loaded on first use. When none

@@ -97,6 +97,7 @@ bool TrayIcon::make_indicator() {
       api.new_with_path(id_.c_str(), icon_name_.c_str(), AppIndicatorCategory::ApplicationStatus, icon_dir_.c_str());
   if (!indicator_) return false;
   if (menu_) api.set_menu(indicator_, menu_->gtk_menu());
+  if (api.set_title && !tooltip_.empty()) api.set_title(indicator_, tooltip_.c_str());
   api.set_status(indicator_, AppIndicatorStatus::Active);
   return true;
 }
@@ -167,6 +168,16 @@ void TrayIcon::set_image(Image image) {
     if (!name) return;  // the previous image stays
     self->icon_name_ = *name;
     app_indicator().set_icon_full(self->indicator_, name->c_str(), "");
+  });
+}
+
+void TrayIcon::set_tooltip(std::string text) {
+  std::weak_ptr<TrayIcon> weak = weak_from_this();
+  queue_on_gui([weak, text = std::move(text)] {
+    auto self = weak.lock();
+    if (!self || self->tooltip_ == text) return;
+    self->tooltip_ = text;
+    if (auto set_title = app_indicator().set_title) set_title(self->indicator_, text.c_str());
   });
 }
 

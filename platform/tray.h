@@ -54,6 +54,10 @@ class TrayIcon : public std::enable_shared_from_this<TrayIcon> {
   const std::string& id() const { return id_; }
   // Any thread; carried to the GUI thread. A failure keeps the previous image.
   void set_image(Image image);
+  // Any thread; carried to the GUI thread, in call order with set_image. The
+  // item's title, which status areas show as the icon's tooltip (nothing
+  // where the indicator library cannot set one).
+  void set_tooltip(std::string text);
 
  private:
   TrayIcon(std::string id, std::string icon_dir) : id_(std::move(id)), icon_dir_(std::move(icon_dir)) {}
@@ -72,6 +76,7 @@ class TrayIcon : public std::enable_shared_from_this<TrayIcon> {
   std::function<void(const TrayEvent&)> on_click_;
   AppIndicatorInstance* indicator_ = nullptr;  // owned reference
   std::string icon_name_;                      // GUI thread: the current image's name
+  std::string tooltip_;                        // GUI thread: the current title
   std::set<std::string> written_;              // GUI thread
   int remade_ = 0;                             // GUI thread: indicators made again
 };

@@ -21,18 +21,18 @@ struct LabelRow {
   TrayLabels labels;
 };
 
-constexpr TrayLabels kSimplifiedChinese{"显示主窗口", "在线", "忙碌", "离线", "退出"};
+constexpr TrayLabels kSimplifiedChinese{"显示主窗口", "在线", "忙碌", "离线", "退出", "连接中…"};
 
 constexpr LabelRow kLabelRows[] = {
-    {"zh-TW", {"顯示主視窗", "線上", "忙碌", "離線", "結束"}},
-    {"en", {"Show window", "Online", "Busy", "Offline", "Quit"}},
-    {"ar", {"إظهار النافذة", "متصل", "مشغول", "غير متصل", "خروج"}},
-    {"es", {"Mostrar ventana", "En línea", "Ocupado", "Desconectado", "Salir"}},
-    {"ja", {"ウィンドウを表示", "オンライン", "取り込み中", "オフライン", "終了"}},
-    {"ko", {"창 표시", "온라인", "다른 용무 중", "오프라인", "종료"}},
-    {"ru", {"Показать окно", "В сети", "Занят", "Не в сети", "Выход"}},
-    {"fr", {"Afficher la fenêtre", "En ligne", "Occupé", "Hors ligne", "Quitter"}},
-    {"de", {"Fenster anzeigen", "Online", "Beschäftigt", "Offline", "Beenden"}},
+    {"zh-TW", {"顯示主視窗", "線上", "忙碌", "離線", "結束", "連線中…"}},
+    {"en", {"Show window", "Online", "Busy", "Offline", "Quit", "Connecting…"}},
+    {"ar", {"إظهار النافذة", "متصل", "مشغول", "غير متصل", "خروج", "جارٍ الاتصال…"}},
+    {"es", {"Mostrar ventana", "En línea", "Ocupado", "Desconectado", "Salir", "Conectando…"}},
+    {"ja", {"ウィンドウを表示", "オンライン", "取り込み中", "オフライン", "終了", "接続中…"}},
+    {"ko", {"창 표시", "온라인", "다른 용무 중", "오프라인", "종료", "연결 중…"}},
+    {"ru", {"Показать окно", "В сети", "Занят", "Не в сети", "Выход", "Подключение…"}},
+    {"fr", {"Afficher la fenêtre", "En ligne", "Occupé", "Hors ligne", "Quitter", "Connexion…"}},
+    {"de", {"Fenster anzeigen", "Online", "Beschäftigt", "Offline", "Beenden", "Verbindung wird hergestellt…"}},
     {"zh-CN", kSimplifiedChinese},
 };
 
@@ -64,6 +64,18 @@ void with_tray_state(const App& app, F fn) {
   fn(*state);
 }
 
+// With TrayState locked: the check marks (when `marks`) and the tooltip from its presence.
+void show_presence(const App& app, TrayState& s, bool marks) {
+  if (marks) {
+    auto mark = s.presence.mark();
+    s.online_item->set_checked(mark == 0);
+    s.busy_item->set_checked(mark == 1);
+    s.offline_item->set_checked(mark == 2);
+  }
+  const TrayLabels& labels = s.labels ? *s.labels : kSimplifiedChinese;
+  s.tray->set_tooltip(tray_tooltip(app.context().config.product_name, labels, s.presence));
+}
+
 }  // namespace
 
 const TrayLabels& tray_labels(std::string_view code) {
@@ -92,6 +104,26 @@ std::optional<int32_t> availability_choice(std::string_view id) {
 bool raises_window(const TrayEvent& event) {
   return event.kind == TrayEvent::Kind::Click && event.button == TrayEvent::Button::Left &&
          event.state == TrayEvent::ButtonState::Up;
+}
+
+std::optional<int32_t> TrayPresence::mark() const {
+  if (connecting || !availability || *availability < 0 || *availability > 2) return std::nullopt;
+  return availability;
+}
+
+std::string tray_tooltip(std::string_view product, const TrayLabels& labels, const TrayPresence& presence) {
+  std::string_view state;
+  if (presence.connecting) {
+    state = labels.connecting;
+  } else if (auto mark = presence.mark()) {
+    state = *mark == 0 ? labels.online : *mark == 1 ? labels.busy : labels.offline;
+  }
+  std::string text(product);
+  if (!state.empty()) {
+    text += " · ";
+    text += state;
+  }
+  return text;
 }
 
 Result<TrayMenu> tray_menu(const App& app) {
@@ -140,6 +172,7 @@ Result<void> listen_tray_events(App& app) {
       {"app:unread", on_app_unread},
       {"app:availability", on_app_availability},
       {"app:lang", on_app_lang},
+      {"app:link", on_app_link},
   };
   for (const auto& l : listeners) {
     auto id =
@@ -149,11 +182,12 @@ Result<void> listen_tray_events(App& app) {
   return Ok();
 }
 
+// While the console's link is coming back no mark is shown; the
+// availability is kept and its mark returns with the link.
 void set_availability_checks(const App& app, int32_t n) {
-  with_tray_state(app, [n](TrayState& s) {
-    s.online_item->set_checked(n == 0);
-    s.busy_item->set_checked(n == 1);
-    s.offline_item->set_checked(n == 2);
+  with_tray_state(app, [&app, n](TrayState& s) {
+    s.presence.availability = n;
+    show_presence(app, s, true);
   });
 }
 
@@ -197,12 +231,24 @@ void on_app_availability(const App& app, std::string_view payload) {
 
 void on_app_lang(const App& app, std::string_view payload) {
   const TrayLabels& labels = tray_labels(read_text_payload(payload));
-  with_tray_state(app, [&labels](TrayState& s) {
+  with_tray_state(app, [&app, &labels](TrayState& s) {
     s.open_item->set_text(std::string(labels.open));
     s.online_item->set_text(std::string(labels.online));
     s.busy_item->set_text(std::string(labels.busy));
     s.offline_item->set_text(std::string(labels.offline));
     s.quit_item->set_text(std::string(labels.quit));
+    s.labels = &labels;
+    // The tooltip speaks the new language once there is a state to tell.
+    if (s.presence.availability || s.presence.connecting) show_presence(app, s, false);
+  });
+}
+
+void on_app_link(const App& app, std::string_view payload) {
+  const bool connecting = read_text_payload(payload) == "false";
+  with_tray_state(app, [&app, connecting](TrayState& s) {
+    s.presence.connecting = connecting;
+    // Before any availability was told, the start's mark stays while the link is up.
+    show_presence(app, s, connecting || s.presence.availability.has_value());
   });
 }
 

@@ -1,5 +1,6 @@
 // The tray icon "main-tray": the unread badge, the availability check marks,
-// the labels in the console's language, and the way out of the program.
+// the labels in the console's language, a tooltip with the availability (or
+// that the live link is coming back), and the way out of the program.
 #pragma once
 
 #include <chrono>
@@ -30,9 +31,10 @@ inline constexpr std::chrono::milliseconds kQuitDelay{200};
 // The longest quit waits for the logout script.
 inline constexpr std::chrono::milliseconds kQuitWait{5000};
 
-// The menu texts of one UI language, in menu order.
+// The menu texts of one UI language, in menu order, and the tooltip's word
+// for a live link that is coming back.
 struct TrayLabels {
-  std::string_view open, online, busy, offline, quit;
+  std::string_view open, online, busy, offline, quit, connecting;
   bool operator==(const TrayLabels&) const = default;
 };
 
@@ -54,6 +56,21 @@ std::optional<int32_t> availability_choice(std::string_view id);
 // Only a left-button release on the icon raises the window.
 bool raises_window(const TrayEvent& event);
 
+// What the tray shows of the agent's state: the availability last told (none
+// before the console tells one), and whether the console's live link is
+// coming back — then no availability is claimed.
+struct TrayPresence {
+  std::optional<int32_t> availability;
+  bool connecting = false;
+  // The mark to show: 0, 1 or 2, or none (no availability, another number,
+  // or connecting).
+  std::optional<int32_t> mark() const;
+};
+
+// The icon's tooltip: the product name, then " · " and the availability's
+// label or the connecting word (nothing after the name without either).
+std::string tray_tooltip(std::string_view product, const TrayLabels& labels, const TrayPresence& presence);
+
 // The tray icon and its items, shared by the handlers under one lock.
 struct TrayState {
   std::mutex mutex;
@@ -63,6 +80,9 @@ struct TrayState {
   std::shared_ptr<MenuItem> busy_item;
   std::shared_ptr<MenuItem> offline_item;
   std::shared_ptr<MenuItem> quit_item;
+  // What the marks and the tooltip show, and the labels in force.
+  TrayPresence presence;
+  const TrayLabels* labels = nullptr;
 };
 
 // The seven entries of the tray menu with their initial texts and mark.
@@ -74,7 +94,7 @@ Result<TrayMenu> tray_menu(const App& app);
 
 // Start-up: the menu, the icon "main-tray" with image 0, then TrayState.
 Result<void> create_tray(App& app);
-// Start-up: the listeners of "app:unread", "app:availability" and "app:lang".
+// Start-up: the listeners of "app:unread", "app:availability", "app:lang" and "app:link".
 Result<void> listen_tray_events(App& app);
 
 void set_availability_checks(const App& app, int32_t n);
@@ -83,5 +103,8 @@ void on_tray_click(const App& app, const TrayEvent& event);
 void on_app_unread(const App& app, std::string_view payload);
 void on_app_availability(const App& app, std::string_view payload);
 void on_app_lang(const App& app, std::string_view payload);
+// "app:link": the JSON false while the console's live link is coming back,
+// true (or anything else) once it is up.
+void on_app_link(const App& app, std::string_view payload);
 
 }  // namespace ovrix

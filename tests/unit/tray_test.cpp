@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/app_indicator.h"
@@ -17,10 +18,10 @@ std::span<const std::span<const uint8_t>> tray_badge_pngs();
 namespace ovrix {
 namespace {
 
-const TrayLabels kZhCn{"显示主窗口", "在线", "忙碌", "离线", "退出"};
-const TrayLabels kZhTw{"顯示主視窗", "線上", "忙碌", "離線", "結束"};
-const TrayLabels kEn{"Show window", "Online", "Busy", "Offline", "Quit"};
-const TrayLabels kJa{"ウィンドウを表示", "オンライン", "取り込み中", "オフライン", "終了"};
+const TrayLabels kZhCn{"显示主窗口", "在线", "忙碌", "离线", "退出", "连接中…"};
+const TrayLabels kZhTw{"顯示主視窗", "線上", "忙碌", "離線", "結束", "連線中…"};
+const TrayLabels kEn{"Show window", "Online", "Busy", "Offline", "Quit", "Connecting…"};
+const TrayLabels kJa{"ウィンドウを表示", "オンライン", "取り込み中", "オフライン", "終了", "接続中…"};
 
 TEST(TrayLabels, RowByCode) {
   struct Case {
@@ -38,6 +39,39 @@ TEST(TrayLabels, EveryLanguageHasItsOwnRow) {
   for (const char* code : codes) EXPECT_NE(tray_labels(code).open, kZhCn.open) << code;
   EXPECT_EQ(tray_labels("ko").busy, "다른 용무 중");
   EXPECT_EQ(tray_labels("de").offline, "Offline");
+}
+
+TEST(TrayLabels, EveryLanguageSaysConnectingInItsOwnWords) {
+  const char* codes[] = {"zh-TW", "en", "ar", "es", "ja", "ko", "ru", "fr", "de"};
+  for (const char* code : codes) {
+    EXPECT_NE(tray_labels(code).connecting, kZhCn.connecting) << code;
+    EXPECT_FALSE(tray_labels(code).connecting.empty()) << code;
+  }
+}
+
+TEST(TrayPresence, TooltipNeverClaimsAStateWhileConnecting) {
+  struct Case {
+    std::optional<int32_t> availability;
+    bool connecting;
+    std::optional<int32_t> mark;
+    const char* tooltip;
+  } cases[] = {
+      {std::nullopt, false, std::nullopt, "ov-rix"},
+      {0, false, 0, "ov-rix · Online"},
+      {1, false, 1, "ov-rix · Busy"},
+      {2, false, 2, "ov-rix · Offline"},
+      {-1, false, std::nullopt, "ov-rix"},  // signed out: nothing claimed
+      {3, false, std::nullopt, "ov-rix"},
+      {0, true, std::nullopt, "ov-rix · Connecting…"},
+      {1, true, std::nullopt, "ov-rix · Connecting…"},
+      {std::nullopt, true, std::nullopt, "ov-rix · Connecting…"},
+  };
+  for (const auto& c : cases) {
+    TrayPresence p{c.availability, c.connecting};
+    EXPECT_EQ(p.mark(), c.mark) << c.tooltip;
+    EXPECT_EQ(tray_tooltip("ov-rix", kEn, p), c.tooltip);
+  }
+  EXPECT_EQ(tray_tooltip("ov-rix", tray_labels("ja"), TrayPresence{1, false}), "ov-rix · 取り込み中");
 }
 
 TEST(TrayLabels, FromLangPayload) {

@@ -9,6 +9,7 @@
 // answer's useful part and rejects unchanged on failure.
 import { apiClient } from './http'
 import { enc, items, paged } from '@/kit/answer'
+import { readNumber } from '@/kit/num'
 
 const list = <T>(v: unknown): T[] => (Array.isArray(v) ? (v as T[]) : [])
 
@@ -247,8 +248,26 @@ export async function getBillingSettings(): Promise<BillingSettings> {
 }
 
 /** The statuses of the tenant's accounts (0 = enabled), for the seat count. */
-export async function listUserStatuses(): Promise<{ status?: number }[]> {
-  return items<{ status?: number }>((await apiClient.get('/admin/users')).data)
+/** The accounts list of the agents page is paged by this many. */
+const USERS_PAGE_SIZE = 20
+
+/**
+ * The seats in use: the `used` of GET /admin/users (the accounts counted
+ * against the plan, administrators included); a server that does not give it
+ * has every page read and the enabled accounts (`status` 0) counted, never
+ * the first page alone.
+ */
+export async function countSeatsUsed(): Promise<number> {
+  const first = (await apiClient.get('/admin/users', { params: { page: 1, page_size: USERS_PAGE_SIZE } })).data
+  const used = readNumber(record<{ used?: unknown }>(first).used)
+  if (used !== null) return used
+  const { items: all, total } = paged<{ status?: unknown }>(first)
+  for (let page = 2, got = all.length; got > 0 && all.length < total; page++) {
+    const rows = items<{ status?: unknown }>((await apiClient.get('/admin/users', { params: { page, page_size: USERS_PAGE_SIZE } })).data)
+    got = rows.length
+    all.push(...rows)
+  }
+  return all.filter((u) => readNumber(u?.status) === 0).length
 }
 
 export const listPlans = async () => items<Plan>((await apiClient.get('/admin/billing/plans')).data)

@@ -16,6 +16,7 @@ import { translate } from '@/i18n'
 import { router } from '@/router'
 import { apiBase } from '@/shell'
 import { LS, lsGet, lsRemove, lsSet, realmToken, dropRealmToken, type Realm } from '@/storage'
+import { forgetTenantCurrency } from '@/ui/format'
 
 /** What a sign-in answer carries. */
 export interface LoginResult {
@@ -167,6 +168,8 @@ export function afterLogin(answer: LoginResult): string {
   lsSet(LS.role, String(answer.role ?? ''))
   lsSet(LS.userName, answer.name ?? '')
   lsSet(LS.userId, String(answer.user_id ?? ''))
+  // The previous tenant's currency is not this user's: unknown until /auth/me.
+  forgetTenantCurrency()
   if (answer.must_change_password) return '/change-password'
   return answer.role === 1 ? '/merchant' : '/app'
 }

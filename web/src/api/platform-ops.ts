@@ -476,12 +476,23 @@ export function editCopy(row: PoolModelConfig): PoolModelConfig {
   return { ...row, api_key: '' }
 }
 
-export type ModelTestBody = { id: number } | { kind: number; base_url: string; api_key: string; model: string }
+/**
+ * `{id}` alone tests the stored model as it is; with the fields, the server
+ * tests those fields, and an `id` with an empty `api_key` means "with the
+ * stored key" (the page never holds a stored key).
+ */
+export type ModelTestBody =
+  | { id: number }
+  | { id?: number; kind: number; base_url: string; api_key: string; model: string }
 
-/** A stored model without a typed key is tested by id; otherwise with what the form holds. */
+/**
+ * The test before a save: always the fields as they are in the form, so an
+ * edited endpoint or model name is what gets tested; an edit without a typed
+ * key also names the model, whose stored key the server then uses.
+ */
 export function modelTestBody(f: PoolModelConfig): ModelTestBody {
-  if (f.id && f.api_key === '') return { id: f.id }
-  return { kind: f.kind, base_url: f.base_url, api_key: f.api_key, model: f.model }
+  const fields = { kind: f.kind, base_url: f.base_url, api_key: f.api_key, model: f.model }
+  return f.id && f.api_key === '' ? { id: f.id, ...fields } : fields
 }
 
 export async function listModels(): Promise<ModelList> {

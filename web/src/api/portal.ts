@@ -139,10 +139,14 @@ export interface TenantAccountForm {
 
 // ---- rules ----
 
-/** The referral link: `<public address or this page's origin>/register?ref=<code>`. */
+/**
+ * The referral link, in the hash form of the console's other links (the
+ * console routes by the part after "#"): `<public address or this page's
+ * origin>/#/register?ref=<code>`.
+ */
 export function referralLink(publicUrl: unknown, origin: string, refCode: string): string {
   const given = typeof publicUrl === 'string' ? publicUrl.trim().replace(/\/+$/, '') : ''
-  return `${given || origin}/register?ref=${encodeURIComponent(refCode)}`
+  return `${given || origin}/#/register?ref=${encodeURIComponent(refCode)}`
 }
 
 /** The balances other than CNY, with their codes trimmed (the CNY one is shown on its own). */
@@ -163,7 +167,7 @@ export function withdrawCurrencies(balances: PortalOverview['balances']): string
 }
 
 /** A number of the stats, or 0. */
-export const figure = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : 0)
+export { numOr0 as figure } from '@/kit/num'
 
 /** The axis label of a trend day: "2024-05-06" → "05-06". */
 export const axisDay = (day: unknown): string => String(day ?? '').slice(5, 10)

@@ -13,6 +13,11 @@
 // from which the link was down before this connection — so a callback can
 // tell what was written while the agent was away from what is only older
 // than the cursor (the cursor knows just the threads loaded over REST).
+//
+// `link` tells whether the live channel is up: "connecting" from a connect
+// until the socket opens, and again from a drop until a reconnect opens it;
+// "off" before the first connect and after `disconnect`. What the page shows
+// as live (the agent's availability) must not claim a link that is down.
 import { wsBase } from '@/shell'
 import { LS, lsGet } from '@/storage'
 
@@ -35,6 +40,9 @@ export interface ReplayMeta {
 
 export type WsCallback = (data: unknown, meta?: ReplayMeta) => unknown
 
+/** The live channel: not wanted ("off"), on its way or coming back ("connecting"), or open ("up"). */
+export type LinkState = 'off' | 'connecting' | 'up'
+
 export interface WsClient {
   /** Opens the connection when a token is stored and no socket with that token is open or opening. */
   connect(): void
@@ -48,6 +56,10 @@ export interface WsClient {
   noteMsgID(id: unknown): void
   /** The highest message id seen in this page. */
   readonly lastMsgID: number
+  /** The live channel's state now. */
+  readonly link: LinkState
+  /** Calls `cb` with every change of `link`; returns its removal. */
+  onLink(cb: (state: LinkState) => void): () => void
 }
 
 /** The wait before reconnect attempt `retry` (0-based): 1, 2, 4, 8, 16, then 30 s. */
@@ -72,6 +84,20 @@ export function createWsClient(): WsClient {
   let timer: ReturnType<typeof setTimeout> | null = null
   /** when the link went down (an open socket closed, or disconnect); null while it is up or before it ever was */
   let downAt: number | null = null
+  let link: LinkState = 'off'
+  const linkWatchers = new Set<(state: LinkState) => void>()
+
+  function setLink(next: LinkState): void {
+    if (next === link) return
+    link = next
+    for (const cb of [...linkWatchers]) {
+      try {
+        cb(next)
+      } catch {
+        /* one watcher's failure is its own */
+      }
+    }
+  }
 
   function call(type: string, data: unknown, meta?: ReplayMeta): void {
     const set = handlers.get(type)
@@ -156,9 +182,11 @@ export function createWsClient(): WsClient {
         s = new WebSocket(wsBase() + WS_PATH)
       } catch {
         // A malformed server address: nothing to connect to.
+        setLink('off')
         return
       }
       ws = s
+      setLink('connecting')
       /** the gap this connection's catch-up covers starts here */
       let downSince = 0
       let opened = false
@@ -169,6 +197,7 @@ export function createWsClient(): WsClient {
         retry = 0
         s.send(JSON.stringify({ t: 'auth', d: { token: current } }))
         if (lastMsgID > 0) s.send(JSON.stringify({ t: 'sync', d: { last_message_id: lastMsgID } }))
+        setLink('up')
       }
       s.onmessage = (e: MessageEvent) => onText(e.data, downSince)
       s.onclose = () => {
@@ -176,6 +205,7 @@ export function createWsClient(): WsClient {
         ws = null
         if (opened) downAt = Date.now()
         if (closed) return
+        setLink('connecting')
         const wait = backoffMs(retry)
         retry++
         timer = setTimeout(() => {
@@ -200,6 +230,7 @@ export function createWsClient(): WsClient {
           /* already closed */
         }
       }
+      setLink('off')
     },
 
     send(type, data) {
@@ -230,6 +261,17 @@ export function createWsClient(): WsClient {
 
     get lastMsgID() {
       return lastMsgID
+    },
+
+    get link() {
+      return link
+    },
+
+    onLink(cb) {
+      linkWatchers.add(cb)
+      return () => {
+        linkWatchers.delete(cb)
+      }
     },
   }
   return client

@@ -25,7 +25,7 @@ import { router } from '@/router'
 import { isDesktop } from '@/shell'
 import { shellOp } from '@/shell/bridge'
 import { LS, lsGet } from '@/storage'
-import { setTenantCurrency } from '@/ui/format'
+import { tenantCurrencyFrom } from '@/ui/format'
 import { isOwnPresence } from './presence'
 
 export interface AlertPrefs {
@@ -308,7 +308,7 @@ function syncUser(): void {
       const me = (res.data ?? {}) as { sound_on?: unknown; desktop_notify?: unknown; tenant_currency?: unknown }
       prefs.soundOn = !!me.sound_on
       prefs.desktopNotify = !!me.desktop_notify
-      if (typeof me.tenant_currency === 'string' && me.tenant_currency !== '') setTenantCurrency(me.tenant_currency)
+      tenantCurrencyFrom(me)
       if (prefs.soundOn) whenIdle(prepareTone)
     })
     .catch(() => {})

@@ -17,8 +17,4 @@ export function isOwnPresence(d: unknown): d is PresenceFrame {
 }
 
 /** A number read from an answer field: missing, null or unreadable count 0. */
-export function numOr0(v: unknown): number {
-  if (v === undefined || v === null || v === '') return 0
-  const n = Number(v)
-  return Number.isFinite(n) ? n : 0
-}
+export { numOr0 } from '@/kit/num'

@@ -2,7 +2,7 @@
 // file, a download link): only http(s) addresses and server paths are opened;
 // anything else is refused with an error toast instead of doing nothing.
 import { translate } from '@/i18n'
-import { absUrl, openExternal } from '@/shell'
+import { absUrl, isDesktop, openExternal } from '@/shell'
 import { toast } from '@/ui/host'
 
 /** An absolute http(s) address, or a path on the server ("/…", not "//…"). */
@@ -26,4 +26,48 @@ export async function openWebLink(url: unknown): Promise<boolean> {
   }
   await openExternal(absUrl(url.trim()))
   return true
+}
+
+/** A tab opened during the user's click, to be pointed at an address that arrives later. */
+export interface PendingTab {
+  /** Shows `url` (an http(s) address) in the tab. */
+  go(url: string): void
+  /** Closes the tab (the address never came). */
+  close(): void
+}
+
+/**
+ * Opens an empty tab now — a browser lets a page open one only within the
+ * user's click, not after the requests that give its address — cut off from
+ * the console (no `opener`). Null when the browser refused it (a pop-up
+ * blocker) and in the desktop shell, whose links open in the default browser
+ * at any time.
+ */
+export function openPendingTab(): PendingTab | null {
+  if (isDesktop) return null
+  let tab: Window | null = null
+  try {
+    tab = window.open('', '_blank')
+  } catch {
+    tab = null
+  }
+  if (!tab) return null
+  const w = tab
+  try {
+    w.opener = null
+  } catch {
+    /* kept */
+  }
+  return {
+    go(url) {
+      w.location.href = url
+    },
+    close() {
+      try {
+        w.close()
+      } catch {
+        /* gone already */
+      }
+    },
+  }
 }

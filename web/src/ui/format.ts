@@ -1,11 +1,20 @@
 // Dates, numbers and money in the UI language, and the tenant's currency.
 import { readonly, ref } from 'vue'
 import { currentLang } from '@/i18n'
-import { LS, lsGet, lsSet } from '@/storage'
+import { numOr0, readNumber } from '@/kit/num'
+import { LS, lsGet, lsRemove, lsSet } from '@/storage'
 
-const currency = ref<string>(lsGet(LS.tenantCurrency) || 'CNY')
+/** A tenant bills in this currency unless it says otherwise. */
+export const DEFAULT_TENANT_CURRENCY = 'CNY'
 
-/** The tenant's billing currency code (reactive, read-only). */
+/**
+ * The signed-in tenant's billing currency; "" while it is not known (after
+ * sign-out, or before the first /auth/me of a sign-in): amounts then show
+ * without a currency sign rather than with another tenant's.
+ */
+const currency = ref<string>(lsGet(LS.tenantCurrency).trim())
+
+/** The tenant's billing currency code, "" while not known (reactive, read-only). */
 export const tenantCurrency = readonly(currency)
 
 /** Sets the tenant's currency (from /auth/me) and keeps it across reloads. */
@@ -14,6 +23,18 @@ export function setTenantCurrency(code: string | null | undefined): void {
   if (!c) return
   currency.value = c
   lsSet(LS.tenantCurrency, c)
+}
+
+/** From the signed-in user's /auth/me answer: its `tenant_currency`, or the tenant default when it names none. */
+export function tenantCurrencyFrom(me: unknown): void {
+  const code = me && typeof me === 'object' ? (me as { tenant_currency?: unknown }).tenant_currency : undefined
+  setTenantCurrency(typeof code === 'string' && code.trim() ? code : DEFAULT_TENANT_CURRENCY)
+}
+
+/** The signed-in tenant is gone (sign-out, another sign-in): not known until the next /auth/me. */
+export function forgetTenantCurrency(): void {
+  currency.value = ''
+  lsRemove(LS.tenantCurrency)
 }
 
 export type DateMode = 'date' | 'time' | 'datetime'
@@ -52,16 +73,22 @@ export function fmtDate(value: unknown, mode: DateMode | string = 'datetime'): s
   return dateFormat(mode).format(d)
 }
 
-/** A number in the UI language; empty for null, absent or NaN. */
-export function fmtNumber(n: number | null | undefined, options?: Intl.NumberFormatOptions): string {
-  if (n === null || n === undefined || typeof n !== 'number' || Number.isNaN(n)) return ''
-  return new Intl.NumberFormat(currentLang.value, options).format(n)
+/** A number (or its decimal text) in the UI language; empty for null, absent or anything that is no number. */
+export function fmtNumber(n: unknown, options?: Intl.NumberFormatOptions): string {
+  const v = readNumber(n)
+  if (v === null) return ''
+  return new Intl.NumberFormat(currentLang.value, options).format(v)
 }
 
-/** Minor units (cents) as an amount of money; the tenant's currency when none is given. */
-export function fmtMoney(cents: number | null | undefined, code?: string | null): string {
-  const cur = (code || currency.value || 'CNY').trim()
-  const amount = (typeof cents === 'number' && !Number.isNaN(cents) ? cents : 0) / 100
+/**
+ * Minor units (cents, a number or its decimal text) as an amount of money in
+ * `code`, else the tenant's currency; while that is not known, the amount
+ * alone with two decimals (no sign of a currency it may not be in).
+ */
+export function fmtMoney(cents: unknown, code?: string | null): string {
+  const cur = String(code ?? '').trim() || currency.value
+  const amount = numOr0(cents) / 100
+  if (!cur) return new Intl.NumberFormat(currentLang.value, { minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(amount)
   try {
     return new Intl.NumberFormat(currentLang.value, { style: 'currency', currency: cur }).format(amount)
   } catch {

@@ -63,8 +63,8 @@ export function smsLedgerDesc(e: Pick<SmsLedgerEntry, 'kind' | 'event' | 'order_
 export const ledgerKindKey = (kind: number) => (kind >= 1 && kind <= 5 ? `ledger.kind.${kind}` : 'ledger.kind.other')
 export const smsKindKey = (kind: number) => (kind >= 0 && kind <= 4 ? `sm.kind.${kind}` : 'sm.kind.other')
 
-/** A figure the server sends as a number: itself when finite, else 0. */
-export const n0 = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0)
+/** A figure of an answer (a number or its decimal text), else 0. */
+export { numOr0 as n0 } from '@/kit/num'
 
 /** A signed change: "+" before positive values. */
 export const signed = (n: number, text: string) => (n > 0 ? '+' + text : text)

@@ -54,13 +54,16 @@ export default {
 
     route('GET', '/api/platform/models', () => ({ items: state.poolModels.map(row), backup_model_id: state.poolBackupId }))
 
+    // {id} alone tests the stored model; {id, kind, base_url, api_key, model}
+    // tests the fields given (an edit before its save), an empty key meaning
+    // the stored one; without an id, the fields as they are.
     route('POST', '/api/platform/models/test', (ctx) => {
       const b = body(ctx)
-      if (b.id !== undefined) {
-        const m = find(b.id)
-        return probe(m.base_url, m.api_key, m.model)
+      const stored = b.id !== undefined ? find(b.id) : null
+      if (stored && b.base_url === undefined && b.model === undefined && b.api_key === undefined) {
+        return probe(stored.base_url, stored.api_key, stored.model)
       }
-      return probe(text(b.base_url), text(b.api_key), text(b.model))
+      return probe(text(b.base_url), text(b.api_key) || stored?.api_key || '', text(b.model))
     })
 
     // The whole form; on an edit an empty api_key keeps the stored one.
