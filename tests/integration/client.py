@@ -13,6 +13,7 @@ and the tray as a status-area host sees it (an sni.StatusItem).
     class MyTest(client.DesktopCase): ...         # home, fake server, program (see there)
 
     client.tray_labels(item); client.tray_marks(item); client.tray_click(item, "avail-1")
+    client.tray_tooltip(item)                     # "ov-rix · Online", "ov-rix · Connecting…" …
     client.pixels(item.icon_file()) == client.badge(3)
 """
 import json
@@ -130,6 +131,20 @@ def texts(d, css):
     return d.execute("return [...document.querySelectorAll(%s)].map(e => e.textContent.trim())" % _js(css))
 
 
+def auth_language(d, code):
+    """On an account page (set-up, sign-in): picks the UI language in its menu and waits for it."""
+    click(d, ".auth-lang .lang-btn")
+    click(d, '.auth-lang li[lang="%s"]' % code)
+    d.wait_for("document.documentElement.lang === %s" % _js(code), what="the console in " + code)
+
+
+def sign_out(d):
+    """In an area: the account menu's sign-out, then the sign-in page."""
+    click(d, ".topbar-widgets .avatar")
+    click(d, ".account-menu .logout")
+    wait_route(d, "/login")
+
+
 def console_in_english(d):
     """Once the console has mounted: switches it to English (a reload) and waits for it."""
     d.wait_for(MOUNTED, what="the console mounted")
@@ -197,6 +212,11 @@ def tray_marks(item):
     """The check marks of online, busy and offline (1 marked, 0 not)."""
     entries = _entries(item)
     return [entries["avail-%d" % n].get("toggle-state", 0) for n in range(3)]
+
+
+def tray_tooltip(item):
+    """The item's title, which status areas show as the icon's tooltip ("" when none)."""
+    return item.prop("Title") or ""
 
 
 def pixels(path):

@@ -6,6 +6,7 @@ control interface, for desktop tests that run the real client against it.
     server.requests(method="PUT", path="/api/agent/availability")   # the request log, filtered
     server.wait_for_request("GET", "/healthz", since=seq)           # the first matching entry
     server.push({"t": "presence", "d": {...}}, user_id=2)           # a frame to the agents' sockets
+    server.link_down(); server.link_down(False)                     # the live link cut and refused, then back
     server.answer("PUT", "/api/agent/availability", status=500, times=1)
     server.visitor_message(2, "hello")       # a visitor writes ("msg.new" to the tenant)
     server.api("PUT", "/api/agent/availability", {"availability": 2})  # the agent, from elsewhere
@@ -115,6 +116,11 @@ class FakeServer:
 
     def sockets(self):
         return self.control("GET", "/sockets")["items"]
+
+    def link_down(self, down=True):
+        """While `down`, every agent socket is cut and new ones are refused
+        (the REST part still answers); `link_down(False)` lets them in again."""
+        self.control("POST", "/link-down", {"down": down})
 
     def answer(self, method, path, status=None, body=None, delay_ms=None, times=None):
         """Overrides the answer to one method and path (see the server's README)."""

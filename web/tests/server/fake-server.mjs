@@ -981,6 +981,9 @@ export async function startFakeServer({
     return msg
   }
 
+  /** While true the live link is down: every socket is cut and new ones are refused (the REST part still answers). */
+  let linkDown = false
+
   // Every agent socket is cut (as a network drop would); the clients reconnect by themselves.
   function dropSockets() {
     let n = 0
@@ -1077,6 +1080,10 @@ export async function startFakeServer({
       }
       case 'POST /drop-sockets':
         return answer(res, 200, { dropped: dropSockets() })
+      case 'POST /link-down':
+        // {down: true} cuts every socket and refuses new ones until {down: false}
+        linkDown = b.down === true
+        return answer(res, 200, { down: linkDown, dropped: linkDown ? dropSockets() : 0 })
       case 'POST /visitor-read':
         return answer(res, 200, { updated: visitorRead(b.conversation_id) })
       case 'POST /token':
@@ -1139,7 +1146,7 @@ export async function startFakeServer({
   server.on('tlsClientError', () => {})
   server.on('upgrade', (req, socket, head) => {
     const p = new URL(req.url ?? '/', 'http://fake.invalid').pathname
-    if (p !== '/ws/agent') return socket.destroy()
+    if (p !== '/ws/agent' || linkDown) return socket.destroy()
     wss.handleUpgrade(req, socket, head, (ws) => wss.emit('connection', ws, req))
   })
 

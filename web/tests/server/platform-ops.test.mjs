@@ -330,6 +330,16 @@ describe('model pool', () => {
     assert.deepEqual((await api('POST', '/api/platform/models/test', { body: { id: m.id } })).body, { ok: true, error: '' })
   })
 
+  it('an edit is tested with the fields given, an empty key meaning the stored one', async () => {
+    const m = (await api('GET', '/api/platform/models')).body.items[1]
+    const test = async (fields) => (await api('POST', '/api/platform/models/test', { body: { id: m.id, kind: m.kind, model: m.model, ...fields } })).body
+    assert.deepEqual(await test({ base_url: 'https://unreachable.x.test/v1', api_key: '' }), { ok: false, error: 'connect timeout' })
+    assert.deepEqual(await test({ base_url: 'https://api.x.test/v1', api_key: '' }), { ok: true, error: '' })
+    assert.equal((await test({ base_url: m.base_url, api_key: 'bad-new-key' })).ok, false)
+    // the stored model itself is untouched
+    assert.equal(server.state.poolModels[1].base_url, m.base_url)
+  })
+
   for (const [body, ok] of [
     [{ kind: 1, base_url: 'https://api.x.test/v1', api_key: 'k', model: 'm' }, true],
     [{ kind: 1, base_url: 'https://api.x.test/v1', api_key: 'bad-key', model: 'm' }, false],

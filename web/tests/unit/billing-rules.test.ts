@@ -3,7 +3,9 @@
 // shows in its invoice and action columns.
 import { beforeAll, describe, expect, it } from 'vitest'
 import type { Invoice, Order } from '@/api/billing'
-import { setLang } from '@/i18n'
+import { NOTIFY_EVENTS } from '@/api/data'
+import { SMS_EVENTS } from '@/api/platform-commerce'
+import { hasKey, languages, setLang, translate } from '@/i18n'
 import {
   daysLeft,
   expiresSoon,
@@ -20,11 +22,13 @@ import {
 
 beforeAll(() => setLang('en'))
 
-describe('n0: a figure sent as a number, else 0', () => {
+describe('n0: a figure sent as a number or as its decimal text, else 0', () => {
   it.each([
     [12, 12],
     [-3.5, -3.5],
-    ['12', 0],
+    ['12', 12],
+    [' 4500 ', 4500],
+    ['12abc', 0],
     [NaN, 0],
     [Infinity, 0],
     [null, 0],
@@ -54,7 +58,8 @@ describe('credit ledger description', () => {
 
 describe('SMS ledger description', () => {
   it.each([
-    ['usage of an event without a catalogue text shows the raw event', { kind: 2, event: 'queue_backlog', order_id: 5 }, 'queue_backlog (notification)'],
+    ['usage of an event without a catalogue text shows the raw event', { kind: 2, event: 'nightly_digest', order_id: 5 }, 'nightly_digest (notification)'],
+    ['usage of a known event shows its label', { kind: 2, event: 'plan_expiry', order_id: 5 }, 'Plan expiring (notification)'],
     ['usage without an event and without an order', { kind: 2, event: '' }, '-'],
     ['refunded on failure', { kind: 3, order_id: 7 }, 'Send failed at the gateway — returned'],
     ['refund reversal', { kind: 4, order_id: 7 }, 'Order refunded — deducted'],
@@ -145,5 +150,23 @@ describe('order rows', () => {
     [null, '-'],
   ])('payment method %s shows %s', (channel, want) => {
     expect(payMethodText(channel)).toBe(want)
+  })
+})
+
+describe('the SMS ledger names every event it can show, in every language', () => {
+  const events = [...new Set<string>([...NOTIFY_EVENTS, ...SMS_EVENTS])]
+  it.each(languages.map((l) => l.code))('%s', async (code) => {
+    await setLang(code)
+    try {
+      for (const event of events) {
+        const key = `notify.event.${event}`
+        expect(hasKey(key), key).toBe(true)
+        const desc = smsLedgerDesc({ kind: 2, event, order_id: 1 } as never)
+        expect(desc).toBe(translate(key) + translate('sm.notifySuffix'))
+        expect(desc).not.toContain(event)
+      }
+    } finally {
+      await setLang('en')
+    }
   })
 })

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { mountApp } from './app-harness'
 import { installFakeHttp, type FakeHttp } from './fake-http'
-import { freshImport, makeFakeShell, settle } from './fake-shell'
+import { fakeFrames, freshImport, makeFakeShell, settle, type FakeFrames, type FakeShell } from './fake-shell'
 import { FakeWebSocket } from './fake-ws'
 
 type RouterModule = typeof import('@/router')
@@ -11,6 +11,7 @@ type RouterModule = typeof import('@/router')
 let wrapper: VueWrapper | undefined
 let http: FakeHttp
 let router: RouterModule['router']
+let shell: FakeShell | undefined
 
 async function boot(o: { desktop?: boolean; storage?: Record<string, string>; at?: string } = {}) {
   for (const [k, v] of Object.entries({ token: 'T', user_id: '7', server_addr: 'https://s.example', ...o.storage })) {
@@ -25,7 +26,7 @@ async function boot(o: { desktop?: boolean; storage?: Record<string, string>; at
         .on('GET', '/agent/unread-summary', { body: { unread_conversations: 0, queued: 3, today_todos: 2 } })
         .on('GET', '/agent/availability', { body: { availability: 1 } })
         .on('GET', '/admin/settings', { status: 403, body: { message: 'admins only' } }),
-    o.desktop ? makeFakeShell().shell : undefined,
+    o.desktop ? (shell = makeFakeShell()).shell : undefined,
   ))
   return wrapper
 }
@@ -50,6 +51,7 @@ afterEach(() => {
   vi.unstubAllGlobals()
   vi.useRealTimers()
   delete window.__OVRIX_SHELL__
+  shell = undefined
 })
 
 describe('AppLayout', () => {
@@ -118,6 +120,8 @@ describe('AppLayout', () => {
 describe('TopbarWidgets', () => {
   it('agent area: the queued counter alone, the to-do counter, the availability and the bell count', async () => {
     await boot({ storage: { user_name: 'Ann' } })
+    FakeWebSocket.last.open()
+    await settle()
     expect(document.querySelector('.cnt-unread')).toBeNull()
     expect(text('.cnt-queued')).toBe('3')
     expect(text('.cnt-todos')).toBe('2')
@@ -204,6 +208,8 @@ describe('TopbarWidgets', () => {
 
   it('choosing busy shows it at once, also when the server is unreachable', async () => {
     await boot({})
+    FakeWebSocket.last.open()
+    await settle()
     http.on('GET', '/agent/availability', { body: { availability: 0 } })
     http.on('PUT', '/agent/availability', { network: true })
     ;(document.querySelector('.presence') as HTMLElement).click()
@@ -262,6 +268,112 @@ describe('TopbarWidgets', () => {
     expect(localStorage.getItem('user_id')).toBe('7')
     expect(localStorage.getItem('work_lang')).toBe('en')
     expect(router.currentRoute.value.path).toBe('/login')
+  })
+})
+
+describe('the live link, the one unread poll and sign-out', () => {
+  let frames: FakeFrames
+  beforeEach(() => {
+    frames = fakeFrames()
+  })
+  afterEach(() => frames.next(3))
+
+  const reads = () => http.count('GET', '/agent/unread-summary')
+  const sent = (name: string) => shell!.emitted.filter((e) => e.name === name).map((e) => e.payload)
+
+  it('while the link is down the availability reads "Connecting…" and the counters hide; back up, both are read again', async () => {
+    await boot({})
+    // not yet open: nothing claims a live connection
+    expect(text('.presence-label')).toBe('Connecting… ▾')
+    FakeWebSocket.last.open()
+    await settle()
+    expect(text('.presence-label')).toBe('Busy ▾')
+    expect(text('.cnt-queued')).toBe('3')
+    const availabilityReads = http.count('GET', '/agent/availability')
+    const summaryReads = reads()
+    FakeWebSocket.last.drop()
+    await settle()
+    expect(text('.presence-label')).toBe('Connecting… ▾')
+    expect(document.querySelector('.presence')!.getAttribute('data-link')).toBe('connecting')
+    expect(document.querySelector('.cnt-queued')).toBeNull()
+    expect(document.querySelector('.cnt-todos')).toBeNull()
+    // the agent went online elsewhere meanwhile, and a conversation came
+    http.on('GET', '/agent/availability', { body: { availability: 0 } })
+    http.on('GET', '/agent/unread-summary', { body: { unread_conversations: 1, queued: 5 } })
+    const { wsClient } = await import('@/api/ws')
+    wsClient.connect() // the reconnect
+    FakeWebSocket.last.open()
+    await frames.next()
+    expect(text('.presence-label')).toBe('Online ▾')
+    expect([text('.cnt-unread'), text('.cnt-queued')]).toEqual(['1', '5'])
+    expect(http.count('GET', '/agent/availability')).toBe(availabilityReads + 1)
+    expect(reads()).toBe(summaryReads + 1)
+  })
+
+  it('desktop: one poll feeds the counters and the tray badge — one read at start and one every 30 s', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] })
+    await boot({ desktop: true })
+    FakeWebSocket.last.open()
+    await frames.next()
+    expect(reads()).toBe(1)
+    http.on('GET', '/agent/unread-summary', { body: { unread_conversations: 4, queued: 1 } })
+    vi.advanceTimersByTime(30000)
+    await frames.next()
+    expect(reads()).toBe(2)
+    expect(text('.cnt-unread')).toBe('4')
+    expect(sent('app:unread').at(-1)).toBe(4)
+    // leaving for the admin area keeps the tray's poll alone, still one
+    await router.push('/app/visitors')
+    vi.advanceTimersByTime(30000)
+    await frames.next()
+    expect(reads()).toBe(3)
+  })
+
+  it('desktop: sign-out clears the badge and the marks, and no poll asks anything afterwards', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] })
+    await boot({ desktop: true, storage: { role: '2' } })
+    http.on('GET', '/agent/unread-summary', { body: { unread_conversations: 2 } })
+    FakeWebSocket.last.open()
+    await frames.next()
+    vi.advanceTimersByTime(30000)
+    await frames.next()
+    expect(sent('app:unread').at(-1)).toBe(2)
+    expect(sent('app:availability').at(-1)).toBe(1)
+    http.on('POST', '/auth/logout', { body: {} })
+    ;(document.querySelector('.avatar') as HTMLElement).click()
+    await flushPromises()
+    ;(document.querySelector('.logout') as HTMLElement).click()
+    await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/login'))
+    await frames.next()
+    expect(sent('app:unread').at(-1)).toBe(0)
+    expect(sent('app:availability').at(-1)).toBe(-1)
+    expect(sent('app:link').at(-1)).toBe(true)
+    const before = http.requests.length
+    vi.advanceTimersByTime(120000)
+    await frames.next()
+    expect(http.requests.slice(before)).toEqual([])
+    // a tray choice while signed out changes nothing on the server; its mark goes again
+    shell!.deliver('tray:set-availability', 1)
+    await settle()
+    expect(http.requests.slice(before)).toEqual([])
+    expect(sent('app:availability').at(-1)).toBe(-1)
+  })
+
+  it('desktop: the tray hears when the link drops and when it is back, with the availability read again', async () => {
+    await boot({ desktop: true })
+    FakeWebSocket.last.open()
+    await frames.next()
+    expect(sent('app:link').at(-1)).toBe(true)
+    FakeWebSocket.last.drop()
+    await settle()
+    expect(sent('app:link').at(-1)).toBe(false)
+    http.on('GET', '/agent/availability', { body: { availability: 2 } })
+    const { wsClient } = await import('@/api/ws')
+    wsClient.connect()
+    FakeWebSocket.last.open()
+    await frames.next()
+    expect(sent('app:link').at(-1)).toBe(true)
+    expect(sent('app:availability').at(-1)).toBe(2)
   })
 })
 

@@ -405,7 +405,7 @@ describe('model pool', () => {
     { id: 4, kind: 3, name: 'Odd', base_url: 'https://a/v1', model: 'x', credit_price: 1, enabled: true, is_default: false },
   ]
 
-  it('editing without a key tests by id and saves with an empty key; an answer without ok passes', async () => {
+  it('editing without a key tests the fields as edited with the stored key, and saves with an empty key; an answer without ok passes', async () => {
     page = await mountPage(await view('Models'), {
       path: '/platform/ai',
       storage: STORAGE,
@@ -418,11 +418,12 @@ describe('model pool', () => {
     expect(texts('.md-row .md-name')).toEqual(['Default', 'Other', 'Embed'])
     await click('.md-row[data-id="2"] [data-act=edit]')
     expect(($('#md-key') as HTMLInputElement).value).toBe('')
+    await setValue('#md-url', 'https://b/v1')
     await click('.md-save')
     const sent = page.http.requests.filter((r) => r.method !== 'GET')
     expect(sent.map((r) => [r.url, r.data])).toEqual([
-      ['/platform/models/test', { id: 2 }],
-      ['/platform/models/2', { ...models[1], api_key: '' }],
+      ['/platform/models/test', { id: 2, kind: 1, base_url: 'https://b/v1', api_key: '', model: 'm2' }],
+      ['/platform/models/2', { ...models[1], base_url: 'https://b/v1', api_key: '' }],
     ])
     expect($('.modal[data-modal=model]')).toBeNull()
   })

@@ -166,7 +166,7 @@ describe('the platform report', () => {
 describe('the model test body', () => {
   it.each([
     ['a new model', { ...blankModel(1), base_url: 'https://a/v1', api_key: 'k', model: 'm' }, { kind: 1, base_url: 'https://a/v1', api_key: 'k', model: 'm' }],
-    ['an edit without a typed key', { ...blankModel(2), id: 7, base_url: 'https://a/v1', api_key: '', model: 'm' }, { id: 7 }],
+    ['an edit without a typed key: the fields as edited, with the stored key', { ...blankModel(2), id: 7, base_url: 'https://a/v1', api_key: '', model: 'm' }, { id: 7, kind: 2, base_url: 'https://a/v1', api_key: '', model: 'm' }],
     ['an edit with a typed key', { ...blankModel(1), id: 7, base_url: 'https://b/v1', api_key: 'new', model: 'm2' }, { kind: 1, base_url: 'https://b/v1', api_key: 'new', model: 'm2' }],
   ])('%s', (_what, form, body) => {
     expect(modelTestBody(form)).toEqual(body)

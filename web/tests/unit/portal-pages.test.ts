@@ -85,7 +85,7 @@ describe('home', () => {
     Object.defineProperty(navigator, 'clipboard', { value: { writeText: write }, configurable: true })
     await open('Home', '/portal', base())
     await click('.ph-copy')
-    const link = `${location.origin}/register?ref=REX1`
+    const link = `${location.origin}/#/register?ref=REX1`
     expect(write).toHaveBeenCalledWith(link)
     expect(successes()).toEqual(['Referral link copied: ' + link])
     write.mockRejectedValueOnce(new Error('denied'))
@@ -145,15 +145,26 @@ describe('home', () => {
     expect(sent(p, 'GET', '/portal/stats')).toHaveLength(2)
   })
 
-  it('pays a renewal: the order, then its payment page; a failed second step retried pays the same order', async () => {
-    const opened = vi.spyOn(window, 'open').mockImplementation(() => null)
+  /** What window.open gives back: a tab that records where it was sent and whether it was closed. */
+  function fakeTab() {
+    const tab = { opener: {} as unknown, closed: false, location: { href: '' }, close: () => void (tab.closed = true) }
+    return tab
+  }
+  const PLANS = { body: { items: [{ id: 1, name: 'Basic', price_cents: 29900 }, { id: 2, name: 'Pro', price_cents: 59900 }] } }
+
+  it('pays a renewal: the tab opens within the click, then shows the payment page; a failed second step retried pays the same order', async () => {
+    const tabs: ReturnType<typeof fakeTab>[] = []
+    const opened = vi.spyOn(window, 'open').mockImplementation(() => {
+      tabs.push(fakeTab())
+      return tabs.at(-1) as unknown as Window
+    })
     let payFails = true
     const p = await open(
       'Home',
       '/portal',
       base((http) =>
         http
-          .on('GET', '/portal/plans', { body: { items: [{ id: 1, name: 'Basic', price_cents: 29900 }, { id: 2, name: 'Pro', price_cents: 59900 }] } })
+          .on('GET', '/portal/plans', PLANS)
           .on('POST', '/portal/tenants/2/order', { body: { id: 77 } })
           .on('POST', '/portal/orders/77/pay-url', () => (payFails ? { status: 502, body: { message: 'Gateway busy' } } : { body: { pay_url: 'https://pay.example.test/x?o=77' } })),
       ),
@@ -163,15 +174,20 @@ describe('home', () => {
     expect(($('#ptr-plan') as HTMLSelectElement).value).toBe('1')
     expect($$('#ptr-plan option').map((o) => o.textContent?.trim())).toEqual(['Basic · CN¥299.00', 'Pro · CN¥599.00'])
     await setValue('#ptr-plan', '2')
-    await click('.ptr-pay')
+    const first = click('.ptr-pay')
+    // opened by the click itself, before any request has answered
+    expect(opened).toHaveBeenCalledTimes(1)
+    expect(opened.mock.calls[0].slice(0, 2)).toEqual(['', '_blank'])
+    expect(tabs[0].opener).toBeNull()
+    await first
     expect(text('.ptr-err')).toBe('Gateway busy')
-    expect(opened).not.toHaveBeenCalled()
+    expect(tabs[0]).toMatchObject({ closed: true, location: { href: '' } })
     payFails = false
     await click('.ptr-pay')
     expect(sent(p, 'POST', '/portal/tenants/2/order')).toHaveLength(1)
     expect(sent(p, 'POST', '/portal/tenants/2/order')[0].data).toEqual({ plan_id: 2 })
     expect(sent(p, 'POST', '/portal/orders/77/pay-url').map((r) => r.data)).toEqual([{ channel: 'alipay' }, { channel: 'alipay' }])
-    expect(opened).toHaveBeenCalledWith('https://pay.example.test/x?o=77', '_blank', 'noopener')
+    expect(tabs[1]).toMatchObject({ closed: false, location: { href: 'https://pay.example.test/x?o=77' } })
     expect($('.modal[data-modal=pt-renew]')).toBeNull()
     expect(toasts.map((t) => t.text)).toContain('Payment page opened. Refresh here after paying.')
     // the plans were read once for the visit
@@ -179,8 +195,38 @@ describe('home', () => {
     expect(sent(p, 'GET', '/portal/plans')).toHaveLength(1)
   })
 
+  it('a blocked payment page is never reported as opened: its address is offered as a link, and paying again pays the same order', async () => {
+    vi.spyOn(window, 'open').mockImplementation(() => null)
+    const p = await open(
+      'Home',
+      '/portal',
+      base((http) =>
+        http
+          .on('GET', '/portal/plans', PLANS)
+          .on('POST', '/portal/tenants/2/order', { body: { id: 77 } })
+          .on('POST', '/portal/orders/77/pay-url', { body: { pay_url: 'https://pay.example.test/x?o=77' } }),
+      ),
+    )
+    await click('.pt-row[data-id="2"] .pt-renew')
+    await click('.ptr-pay')
+    expect($('.modal[data-modal=pt-renew]')).not.toBeNull()
+    expect(toasts.map((t) => t.text)).not.toContain('Payment page opened. Refresh here after paying.')
+    expect(text('.ptr-blocked')).toContain('Your browser blocked the payment page.')
+    const link = $('.ptr-link') as HTMLAnchorElement
+    expect([link.getAttribute('href'), link.target, link.rel]).toEqual(['https://pay.example.test/x?o=77', '_blank', 'noopener noreferrer'])
+    await click('.ptr-pay')
+    expect(sent(p, 'POST', '/portal/tenants/2/order')).toHaveLength(1)
+    expect(sent(p, 'POST', '/portal/orders/77/pay-url')).toHaveLength(2)
+    // the user opens it by the link: now it is open
+    link.addEventListener('click', (e) => e.preventDefault())
+    await click('.ptr-link')
+    expect($('.modal[data-modal=pt-renew]')).toBeNull()
+    expect(toasts.map((t) => t.text)).toContain('Payment page opened. Refresh here after paying.')
+  })
+
   it('a payment address that is not a web address is not opened and the dialog stays', async () => {
-    const opened = vi.spyOn(window, 'open').mockImplementation(() => null)
+    const tab = fakeTab()
+    vi.spyOn(window, 'open').mockImplementation(() => tab as unknown as Window)
     await open('Home', '/portal', base((http) =>
       http
         .on('GET', '/portal/plans', { body: { items: [{ id: 1, name: 'Basic', price_cents: 29900 }] } })
@@ -189,7 +235,7 @@ describe('home', () => {
     ))
     await click('.pt-row[data-id="1"] .pt-renew')
     await click('.ptr-pay')
-    expect(opened).not.toHaveBeenCalled()
+    expect(tab).toMatchObject({ closed: true, location: { href: '' } })
     expect($('.modal[data-modal=pt-renew]')).not.toBeNull()
     expect(errorToasts()).toHaveLength(1)
   })
@@ -226,11 +272,12 @@ describe('withdrawals', () => {
   const history = [
     { id: 4, created_at: '2024-05-01T00:00:00Z', amount_cents: 12345, payee: { info: 'Bank 1' }, status: 0 },
     { id: 3, created_at: '2024-04-01T00:00:00Z', amount_cents: 5000, currency: 'USD', payee: '{"info":"Bank 2"}', status: 2, reviewed_at: '2024-04-02T00:00:00Z', reject_reason: 'Name mismatch' },
+    { id: 2, created_at: '2024-03-01T00:00:00Z', amount_cents: 160, currency: 'USD ', payee: { info: 'Bank 3' }, status: 0 },
   ]
   const routes = (balances: { currency: string; withdrawable_cents: number }[], extra?: (http: Page['http']) => void) => (http: Page['http']) => {
     http
       .on('GET', '/portal/overview', { body: { ref_code: 'R', withdrawable_cents: 36966, balances } })
-      .on('GET', '/portal/withdrawals', { body: { items: history, total: 2 } })
+      .on('GET', '/portal/withdrawals', { body: { items: history, total: 3 } })
       .on('GET', '/portal/profile', { body: { payee: { info: 'Alipay rex@demo.test' } } })
       .on('POST', '/portal/withdraw', { body: {} })
       .on('POST', '/portal/withdrawals/4/cancel', { body: {} })
@@ -287,7 +334,10 @@ describe('withdrawals', () => {
     expect(text('.pw-row[data-id="4"] td:nth-child(5)')).toBe('-')
     expect($('.pw-row[data-id="3"] .pw-cancel')).toBeNull()
     void click('.pw-row[data-id="4"] .pw-cancel')
-    expect(await answer(false)).toBe('Cancel this withdrawal of ¥123.45? The amount returns to your balance.')
+    expect(await answer(false)).toBe('Cancel this withdrawal of CN¥123.45? The amount returns to your balance.')
+    // the amount carries its own currency
+    void click('.pw-row[data-id="2"] .pw-cancel')
+    expect(await answer(false)).toBe('Cancel this withdrawal of $1.60? The amount returns to your balance.')
     expect(sent(p, 'POST', '/portal/withdrawals/4/cancel')).toHaveLength(0)
     void click('.pw-row[data-id="4"] .pw-cancel')
     await answer(true)

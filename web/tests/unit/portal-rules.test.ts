@@ -14,18 +14,51 @@ import {
   type ProfileForm,
   type ResellerProfile,
 } from '@/api/portal'
+import { plainRegisterEntry, referralCode } from '@/router/referral'
 import { commissionChart, expiringOnly, tenantChart, withdrawalStatusKey } from '@/views/portal/portal'
 
 describe('referral link', () => {
   it.each([
-    ['https://support.example.test', 'REX1', 'https://support.example.test/register?ref=REX1'],
-    ['https://support.example.test/', 'REX1', 'https://support.example.test/register?ref=REX1'],
-    ['  https://a.test//  ', 'REX1', 'https://a.test/register?ref=REX1'],
-    ['', 'REX1', 'http://page.test:8080/register?ref=REX1'],
-    [null, 'REX1', 'http://page.test:8080/register?ref=REX1'],
-    ['   ', 'A B&c', 'http://page.test:8080/register?ref=A%20B%26c'],
+    ['https://support.example.test', 'REX1', 'https://support.example.test/#/register?ref=REX1'],
+    ['https://support.example.test/', 'REX1', 'https://support.example.test/#/register?ref=REX1'],
+    ['  https://a.test//  ', 'REX1', 'https://a.test/#/register?ref=REX1'],
+    ['', 'REX1', 'http://page.test:8080/#/register?ref=REX1'],
+    [null, 'REX1', 'http://page.test:8080/#/register?ref=REX1'],
+    ['   ', 'A B&c', 'http://page.test:8080/#/register?ref=A%20B%26c'],
   ])('public address %j, code %j → %s', (url, code, link) => {
     expect(referralLink(url, 'http://page.test:8080', code)).toBe(link)
+  })
+
+  it('routes to the registration page with the code, as the console reads it', () => {
+    const u = new URL(referralLink('https://a.test/crm', 'http://x', 'A B&c'))
+    expect([u.pathname, u.search]).toEqual(['/crm/', ''])
+    const route = new URL(u.hash.slice(1), 'http://route')
+    expect([route.pathname, referralCode(Object.fromEntries(route.searchParams), '')]).toEqual(['/register', 'A B&c'])
+  })
+})
+
+describe('the referral code of a registration link', () => {
+  it.each([
+    ['in the route', { ref: 'REX1' }, '', 'REX1'],
+    ['in the page address', {}, '?ref=REX1', 'REX1'],
+    ['the route wins', { ref: 'ROUTE' }, '?ref=PAGE', 'ROUTE'],
+    ['blanks around it', { ref: ' REX1 ' }, '', 'REX1'],
+    ['given twice in the route', { ref: ['FIRST', 'SECOND'] }, '', 'FIRST'],
+    ['none', {}, '?lang=en', ''],
+  ])('%s', (_what, query, search, code) => {
+    expect(referralCode(query as never, search)).toBe(code)
+  })
+
+  it.each([
+    ['/register', '?ref=REXDEMO1', '', '/?ref=REXDEMO1#/register?ref=REXDEMO1'],
+    ['/register/', '?ref=A%20B', '', '/?ref=A%20B#/register?ref=A%20B'],
+    ['/crm/register', '?ref=X1', '#', '/crm/?ref=X1#/register?ref=X1'],
+    ['/register', '', '', '/#/register'],
+    ['/register', '?ref=REX', '#/login', null],
+    ['/', '?ref=REX', '', null],
+    ['/registered', '?ref=REX', '', null],
+  ])('%s%s%s → %s', (pathname, search, hash, want) => {
+    expect(plainRegisterEntry({ pathname, search, hash })).toBe(want)
   })
 })
 

@@ -213,7 +213,47 @@ describe('formatters', () => {
     expect(plain(f.fmtMoney(12345, 'USD'))).toBe('$123.45')
     expect(plain(f.fmtMoney(12345, 'NOT-A-CODE'))).toBe('NOT-A-CODE 123.45')
     expect(plain(f.fmtMoney(undefined, 'USD'))).toBe('$0.00')
+    f.setTenantCurrency('CNY')
     expect(plain(f.fmtMoney(12345))).toBe('CN¥123.45')
+  })
+
+  it.each([
+    ['4500', 'CNY', 'CN¥45.00'],
+    [' 4500 ', 'USD', '$45.00'],
+    ['-120', 'EUR', '-€1.20'],
+    ['12.5', 'USD', '$0.13'],
+    ['45 00', 'USD', '$0.00'],
+    ['0x10', 'USD', '$0.00'],
+    [true, 'USD', '$0.00'],
+  ])('fmtMoney reads amounts sent as text: %j %s → %s', async (cents, code, want) => {
+    expect(plain((await fmt('en')).fmtMoney(cents, code))).toBe(want)
+  })
+
+  it('fmtNumber reads figures sent as text', async () => {
+    const f = await fmt('de')
+    expect(plain(f.fmtNumber('4500'))).toBe('4.500')
+    expect(plain(f.fmtNumber(' -3.5 '))).toBe('-3,5')
+    expect(f.fmtNumber('many')).toBe('')
+    expect(f.fmtNumber('')).toBe('')
+  })
+
+  it('before the tenant is known an amount shows no currency sign; sign-out forgets the currency', async () => {
+    let f = await fmt('en')
+    expect(f.tenantCurrency.value).toBe('')
+    expect(plain(f.fmtMoney(800))).toBe('8.00')
+    expect(plain(f.fmtMoney(800, 'USD'))).toBe('$8.00')
+    f.tenantCurrencyFrom({ tenant_currency: 'USD' })
+    expect(plain(f.fmtMoney(800))).toBe('$8.00')
+    f.forgetTenantCurrency()
+    expect(f.tenantCurrency.value).toBe('')
+    expect(localStorage.getItem('tenant_currency')).toBeNull()
+    expect(plain(f.fmtMoney(800))).toBe('8.00')
+    // an answer that names no currency: the tenant default
+    f.tenantCurrencyFrom({ tenant_name: 'Old server' })
+    expect(f.tenantCurrency.value).toBe('CNY')
+    f.forgetTenantCurrency()
+    f = await fmt('en') // a reload after sign-out still knows none
+    expect(plain(f.fmtMoney(800))).toBe('8.00')
   })
 
   it('setTenantCurrency trims, stores, and is used after a reload', async () => {
