@@ -11,8 +11,12 @@ import { answerDialog, tenantSession, texts, toast, useRig } from './rig.mjs'
 const SIMULATED = { billing: { payConfig: { ready: false, simulate: true, providers: [] } } }
 const { api, open: openPage, requestsTo } = useRig({ seed: SIMULATED })
 
-/** A page at `hash`, signed in as the administrator of tenant 1; window.open records instead of opening. */
-const open = (hash) => openPage(hash, { storage: tenantSession(api), recordOpen: true })
+/**
+ * A page at `hash`, signed in as the administrator of tenant 1 (a session
+ * that has read its tenant's currency before: without it, amounts show no
+ * currency sign until /auth/me answers); window.open records instead of opening.
+ */
+const open = (hash) => openPage(hash, { storage: { ...tenantSession(api), tenant_currency: 'CNY' }, recordOpen: true })
 
 /** Answers the question on screen (OK or cancel) after checking its message. */
 const answer = (page, message, ok = true) => answerDialog(page, { message, ok })

@@ -76,6 +76,37 @@ describe('reseller portal', () => {
     })
   })
 
+  it('the renewal\'s payment tab opens within the click, before the server has answered, then shows the payment page', async () => {
+    await onRigPage(
+      '#/portal',
+      async (page) => {
+        const context = page.context()
+        // the payment provider's page, which the tests never reach otherwise
+        await context.route('https://pay.example.test/**', (r) => r.fulfill({ status: 200, contentType: 'text/html', body: '<title>Checkout</title>' }))
+        // the order is held until the tab is there: a tab opened only after the answers would never come
+        let release
+        const held = new Promise((r) => (release = r))
+        await page.route(/\/api\/portal\/tenants\/\d+\/order$/, async (route) => {
+          await held
+          await route.continue()
+        })
+        await page.locator('.ph-page[data-loaded="1"]').waitFor()
+        await page.locator('.pt-row .pt-renew').first().click()
+        await page.locator('#ptr-plan option').first().waitFor({ state: 'attached' })
+        const opening = context.waitForEvent('page', { timeout: 10_000 })
+        await page.locator('.ptr-pay').click()
+        const tab = await opening
+        release()
+        await tab.waitForURL(/^https:\/\/pay\.example\.test\//)
+        assert.equal(await tab.evaluate(() => window.opener), null)
+        await toast(page, 'Payment page opened. Refresh here after paying.')
+        await page.locator('.modal[data-modal=pt-renew]').waitFor({ state: 'detached' })
+        assert.equal(api.requests.filter((r) => r.method === 'POST' && /^\/api\/portal\/tenants\/\d+\/order$/.test(r.path)).length, 1)
+      },
+      { storage: resellerSession(api) },
+    )
+  })
+
   it('a refused withdrawal shows the server\'s message and keeps the input; a pending one is cancelled after the question', async () => {
     await onPage('#/portal/withdraw', async (page) => {
       await page.locator('.pw-page[data-loaded="1"]').waitFor()
@@ -87,7 +118,7 @@ describe('reseller portal', () => {
       const pending = page.locator('.pw-row[data-status="0"]')
       await pending.locator('.pw-cancel').click()
       await page.locator('.ui-dlg').waitFor()
-      assert.equal(await page.locator('.ui-dlg-msg').innerText(), 'Cancel this withdrawal of ¥500.00? The amount returns to your balance.')
+      assert.equal(await page.locator('.ui-dlg-msg').innerText(), 'Cancel this withdrawal of CN¥500.00? The amount returns to your balance.')
       await page.locator('.ui-dlg .ui-btn-primary').click()
       await page.locator('.pw-row[data-id="1"][data-status="3"]').waitFor()
       await page.locator('.pw-balance', { hasText: 'CN¥869.66' }).waitFor()

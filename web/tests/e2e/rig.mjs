@@ -28,12 +28,25 @@ export function useRig({ seed, api: withApi = true, consoleOnly: withConsoleOnly
   return rig
 }
 
-// Put in place of window.open: the addresses the console opens, in window.__opened.
+// Put in place of window.open: the addresses the console opens, in window.__opened
+// (an empty tab opened first and pointed at an address later counts once pointed).
 function recordWindowOpen() {
   window.__opened = []
   window.open = (url) => {
-    window.__opened.push(String(url))
-    return null
+    if (url) {
+      window.__opened.push(String(url))
+      return null
+    }
+    const tab = { opener: null, closed: false, close: () => void (tab.closed = true) }
+    tab.location = {
+      get href() {
+        return 'about:blank'
+      },
+      set href(to) {
+        window.__opened.push(String(to))
+      },
+    }
+    return tab
   }
 }
 

@@ -161,18 +161,62 @@ describe('sign-in footer', () => {
     }
   })
 
-  it('in the desktop shell: only the forgot-password link', async () => {
+  it('in the desktop shell: forgot password and the way back to the set-up page', async () => {
     const { context, page } = await open({ shell: { server_addr: api.url }, storage: { server_addr: api.url } })
     try {
       await page.locator('.login-links').waitFor()
       const links = page.locator('.auth-card a')
-      assert.deepEqual(await links.evaluateAll((as) => as.map((a) => a.getAttribute('href'))), ['#/forgot-password'])
-      assert.equal(await links.innerText(), 'Forgot password?')
+      assert.deepEqual(await links.evaluateAll((as) => as.map((a) => a.getAttribute('href'))), ['#/forgot-password', '#/desktop-setup'])
+      assert.deepEqual(await links.allInnerTexts(), ['Forgot password?', 'Change system address'])
       assert.equal(await page.locator('.login-ends').count(), 0)
 
       // and the desktop sign-in talks to the stored server
       await passwordSignIn(page, 'agent@demo.test', 'demo1234')
       await waitHash(page, '#/app')
+    } finally {
+      await context.close()
+    }
+  })
+})
+
+describe('answers that are not the service, and referral links', () => {
+  it('a sign-in answered without a token is a failure that says the address does not look like the service', async () => {
+    api.setAnswer('POST', '/api/auth/login', { status: 200, body: { ok: true }, times: 1 })
+    const { context, page } = await open()
+    try {
+      await passwordSignIn(page, 'agent', 'demo1234')
+      const err = page.locator('.pwd-form .help.err')
+      await err.waitFor()
+      assert.equal(
+        await err.innerText(),
+        "This address doesn't look like the helpdesk service: the sign-in returned no session. Check the system address or contact your admin.",
+      )
+      assert.equal(await page.evaluate(() => location.hash), '#/login')
+      assert.deepEqual([await ls(page, 'token'), await ls(page, 'role'), await ls(page, 'user_name')], [null, null, null])
+    } finally {
+      await context.close()
+    }
+  })
+
+  it('a plain registration link lands on the registration page with its code; "Sign up" keeps a code that brought the visitor to the sign-in page', async () => {
+    const { context, page } = await open()
+    try {
+      await page.goto(api.url + '/register?ref=REXDEMO1')
+      await page.locator('.reg-form').waitFor()
+      assert.equal(await page.evaluate(() => location.hash), '#/register?ref=REXDEMO1')
+      assert.match(await page.locator('.referral').innerText(), /ref=REXDEMO1/)
+
+      await page.goto(api.url + '/?ref=NINADEMO#/login')
+      await page.locator('.link-register').click()
+      await page.locator('.reg-form').waitFor()
+      assert.equal(await page.evaluate(() => location.hash), '#/register?ref=NINADEMO')
+      assert.match(await page.locator('.referral').innerText(), /ref=NINADEMO/)
+
+      // the sign-up carries the code to the server
+      api.setAnswer('POST', '/api/auth/register', { status: 400, body: { message: 'stop here' }, times: 1 })
+      await page.locator('.reg-form button.btn-lg-full').click()
+      await until(() => requestsTo('POST', '/api/auth/register').length === 1, 'the sign-up')
+      assert.equal(requestsTo('POST', '/api/auth/register')[0].body.ref, 'NINADEMO')
     } finally {
       await context.close()
     }

@@ -507,6 +507,24 @@ describe('composer and translation', () => {
   })
 })
 
+describe('the live link held down', () => {
+  it('cuts the sockets and refuses new ones while down; REST still answers; back up, a socket opens', async () => {
+    const { token } = await login('agent')
+    const s = agentSocket(token)
+    await s.ready
+    const control = (down) => request(server, 'POST', '/__control/link-down', { body: { down } })
+    assert.deepEqual((await control(true)).body, { down: true, dropped: 1 })
+    assert.equal(await s.closed, 1006)
+    const refused = new WebSocket(server.url.replace('http', 'ws') + '/ws/agent')
+    refused.on('error', () => {})
+    assert.equal(await new Promise((resolve) => refused.on('close', () => resolve('closed')).on('open', () => resolve('open'))), 'closed')
+    assert.equal((await api('GET', '/api/agent/availability', { token })).status, 200)
+    assert.deepEqual((await control(false)).body, { down: false, dropped: 0 })
+    const again = agentSocket(token)
+    await again.ready
+  })
+})
+
 describe('canned replies and the knowledge base', () => {
   it('keeps personal replies to their agent and shared ones to their tenant; kw searches both', async () => {
     const agent = (await login('agent')).token

@@ -7,7 +7,7 @@ import { createMemoryHistory, createRouter, type Router } from 'vue-router'
 import { defineComponent, h, type Component } from 'vue'
 import { apiClient } from '@/api/http'
 import { setLang, translate } from '@/i18n'
-import { setTenantCurrency } from '@/ui/format'
+import { forgetTenantCurrency, setTenantCurrency, tenantCurrencyFrom } from '@/ui/format'
 import { dialog, toasts } from '@/ui/host'
 import AccountOverviewView from '@/views/merchant/AccountOverviewView.vue'
 import BillingCreditsView from '@/views/merchant/BillingCreditsView.vue'
@@ -239,6 +239,37 @@ describe('plan page', () => {
     expect(http.count('GET', '/admin/billing/plans')).toBe(2)
   })
 
+  it("the seats in use are the answer's count, not the first page of accounts", async () => {
+    servePlan({ max_agents: 50 })
+    const page1 = Array.from({ length: 20 }, (_, i) => ({ id: i + 1, status: 0 }))
+    http.on('GET', '/admin/users', { body: { items: page1, total: 26, used: 26, max_agents: 50 } })
+    await open(BillingPlanView)
+    expect(text('.bp-usage')).toBe('26 / 50')
+  })
+
+  it('without the count, every page of accounts is read and the enabled ones counted', async () => {
+    servePlan({ max_agents: 50 })
+    const accounts = Array.from({ length: 26 }, (_, i) => ({ id: i + 1, status: i === 3 ? 1 : 0 }))
+    http.on('GET', '/admin/users', (req) => {
+      const page = Number(req.params?.page ?? 1)
+      return { body: { items: accounts.slice((page - 1) * 20, page * 20), total: accounts.length } }
+    })
+    await open(BillingPlanView)
+    expect(text('.bp-usage')).toBe('25 / 50')
+    expect(http.requests.filter((r) => r.url === '/admin/users').map((r) => r.params?.page)).toEqual([1, 2])
+  })
+
+  it("before the tenant's currency is known the prices and the question show no currency sign", async () => {
+    forgetTenantCurrency()
+    servePlan()
+    await open(BillingPlanView, '/page?plan=7')
+    expect(await answer(false)).toBe('Subscribe to "Pro" for 599.00? The period starts from the payment date.')
+    expect($$('.sale-price').map((e) => e.textContent!.trim())).toEqual(['299.00', '599.00'])
+    tenantCurrencyFrom({ tenant_currency: 'USD' })
+    await settle()
+    expect($$('.sale-price').map((e) => e.textContent!.trim())).toEqual(['$299.00', '$599.00'])
+  })
+
   it('a plan taken off sale shows "Trial" and its renew button does nothing', async () => {
     servePlan({ plan_id: 4, plan_expires_at: new Date(Date.now() + 40 * 86_400_000).toISOString() })
     await open(BillingPlanView)
@@ -264,6 +295,25 @@ describe('overview', () => {
     expect(text('.ao-days')).toBe(`${days} days left`)
     expect($('.ao-days')!.classList.contains('warn')).toBe(warn)
     expect(text('[data-card=credits] .ao-value')).toBe('0')
+  })
+
+  it('figures and amounts sent as text show as the numbers they are', async () => {
+    http.on('GET', '/admin/account/overview', {
+      body: {
+        credits_balance: '4500',
+        month_credits_used: ' 120 ',
+        sms_balance: '35',
+        month_sms_sent: '2',
+        agent_count: '3',
+        max_agents: '5',
+        recent_orders: [{ id: 1, order_no: 'ORD1', kind: 1, amount_cents: '4500', currency: 'CNY', status: 0, created_at: '2025-01-02T00:00:00Z' }],
+      },
+    })
+    await open(AccountOverviewView)
+    expect(text('[data-card=credits] .ao-value')).toBe('4,500')
+    expect(text('[data-card=credits] .ao-sub')).toContain('120')
+    expect(text('[data-card=sms] .ao-value')).toBe('35')
+    expect($$('.ao-order td')[2].textContent!.trim()).toBe('CN¥45.00')
   })
 
   it('shows the recent orders in their own currency; a failed load shows the error', async () => {
@@ -324,6 +374,17 @@ describe('orders page', () => {
     expect(posted('/admin/billing/simulate-pay')).toEqual([{ order_id: 1 }])
     expect(shownToasts()).toContain('success:Payment complete')
     expect(http.count('GET', '/admin/billing/orders')).toBe(2)
+  })
+
+  it('an amount sent as text is asked about and listed as it is', async () => {
+    http
+      .on('GET', '/admin/billing/orders', { body: { items: [{ ...ORDERS[0], amount_cents: '4500' }], total: '1' } })
+      .on('GET', '/admin/invoices', { body: { items: [] } })
+      .on('GET', '/admin/billing/pay-config', SIMULATED)
+    await open(BillingOrdersView)
+    expect($$('.bo-row td')[3].textContent!.trim()).toBe('CN¥45.00')
+    await click(act(1))
+    expect(await answer(false)).toBe('Pay order ORD1 (CN¥45.00)?')
   })
 
   it('reapplying starts from the saved profile; a failing profile save still counts the request as submitted', async () => {

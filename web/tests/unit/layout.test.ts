@@ -250,7 +250,7 @@ describe('TopbarWidgets', () => {
   })
 
   it('logout: disconnect, tell the server (with the token), remove the keys, then the sign-in page', async () => {
-    await boot({ storage: { role: '2', user_name: 'Ann', tenant_name: 'Acme', work_lang: 'en' } })
+    await boot({ storage: { role: '2', user_name: 'Ann', tenant_name: 'Acme', work_lang: 'en', tenant_currency: 'CNY' } })
     FakeWebSocket.last.open()
     const sock = FakeWebSocket.last
     let atPost: { closed: boolean; auth?: string } | undefined
@@ -263,7 +263,10 @@ describe('TopbarWidgets', () => {
     ;(document.querySelector('.logout') as HTMLElement).click()
     await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/login'))
     expect(atPost).toEqual({ closed: true, auth: 'Bearer T' })
-    for (const k of ['token', 'role', 'user_name', 'tenant_name']) expect(localStorage.getItem(k), k).toBeNull()
+    for (const k of ['token', 'role', 'user_name', 'tenant_name', 'tenant_currency']) expect(localStorage.getItem(k), k).toBeNull()
+    // the next user's amounts show no sign of this tenant's currency
+    const { fmtMoney, tenantCurrency } = await import('@/ui/format')
+    expect([tenantCurrency.value, fmtMoney(800)]).toEqual(['', '8.00'])
     // a browser keeps user_id and work_lang
     expect(localStorage.getItem('user_id')).toBe('7')
     expect(localStorage.getItem('work_lang')).toBe('en')

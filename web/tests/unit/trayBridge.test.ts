@@ -157,6 +157,32 @@ describe('installTrayBridge', () => {
     expect(emitted('app:availability')).toEqual([2, 0])
   })
 
+  it('a 401 that signs the agent out stops the poll and clears the tray; the next sign-in starts it again', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] })
+    await load()
+    bridge.installTrayBridge()
+    await frames.next()
+    expect(emitted('app:unread')).toEqual([4])
+    http.on('GET', '/agent/unread-summary', { status: 401, body: { message: 'expired' } })
+    vi.advanceTimersByTime(30000)
+    await frames.next()
+    expect(localStorage.getItem('token')).toBeNull()
+    expect(emitted('app:unread').at(-1)).toBe(0)
+    expect(emitted('app:availability').at(-1)).toBe(-1)
+    const asked = http.count('GET', '/agent/unread-summary')
+    vi.advanceTimersByTime(90000)
+    await frames.next()
+    expect(http.count('GET', '/agent/unread-summary')).toBe(asked)
+    // signed in again in the same page: the agent area installs it again
+    localStorage.setItem('token', 'T2')
+    http.on('GET', '/agent/unread-summary', { body: { unread_conversations: 6 } })
+    bridge.installTrayBridge()
+    await frames.next()
+    expect(emitted('app:unread').at(-1)).toBe(6)
+    expect(emitted('app:availability').at(-1)).toBe(2)
+    expect(shell.listenerCount('tray:set-availability')).toBe(1)
+  })
+
   it('runs once per page', async () => {
     await load()
     bridge.installTrayBridge()

@@ -272,3 +272,38 @@ describe('replayed messages', () => {
     expect(metas).toEqual([{ replay: true, downSince: 9_000 }])
   })
 })
+
+describe('link', () => {
+  it('is "connecting" from a connect until the open and again from a drop until a reconnect opens; "off" after disconnect', () => {
+    localStorage.setItem('token', 'T1')
+    const seen: string[] = []
+    const off = ws.onLink((s) => seen.push(s))
+    expect(ws.link).toBe('off')
+    ws.connect()
+    expect(ws.link).toBe('connecting')
+    FakeWebSocket.last.open()
+    expect(ws.link).toBe('up')
+    FakeWebSocket.last.drop()
+    expect(ws.link).toBe('connecting')
+    vi.advanceTimersByTime(1000) // the reconnect is refused too
+    FakeWebSocket.last.drop()
+    expect(ws.link).toBe('connecting')
+    vi.advanceTimersByTime(2000)
+    FakeWebSocket.last.open()
+    expect(ws.link).toBe('up')
+    ws.disconnect()
+    expect(ws.link).toBe('off')
+    expect(seen).toEqual(['connecting', 'up', 'connecting', 'up', 'off'])
+    off()
+    ws.connect()
+    expect(seen).toHaveLength(5)
+  })
+
+  it('a server that refuses the authentication leaves it connecting', () => {
+    localStorage.setItem('token', 'T1')
+    ws.connect()
+    FakeWebSocket.last.open()
+    FakeWebSocket.last.drop() // closed right after "auth"
+    expect(ws.link).toBe('connecting')
+  })
+})
