@@ -151,6 +151,14 @@ describe('home', () => {
     return tab
   }
   const PLANS = { body: { items: [{ id: 1, name: 'Basic', price_cents: 29900 }, { id: 2, name: 'Pro', price_cents: 59900 }] } }
+  /** The home page with two plans; a renewal of tenant 2 makes order 77, whose payment address is `payUrl`. */
+  const renewal = (payUrl: Parameters<Page['http']['on']>[2]) =>
+    base((http) =>
+      http
+        .on('GET', '/portal/plans', PLANS)
+        .on('POST', '/portal/tenants/2/order', { body: { id: 77 } })
+        .on('POST', '/portal/orders/77/pay-url', payUrl),
+    )
 
   it('pays a renewal: the tab opens within the click, then shows the payment page; a failed second step retried pays the same order', async () => {
     const tabs: ReturnType<typeof fakeTab>[] = []
@@ -162,12 +170,7 @@ describe('home', () => {
     const p = await open(
       'Home',
       '/portal',
-      base((http) =>
-        http
-          .on('GET', '/portal/plans', PLANS)
-          .on('POST', '/portal/tenants/2/order', { body: { id: 77 } })
-          .on('POST', '/portal/orders/77/pay-url', () => (payFails ? { status: 502, body: { message: 'Gateway busy' } } : { body: { pay_url: 'https://pay.example.test/x?o=77' } })),
-      ),
+      renewal(() => (payFails ? { status: 502, body: { message: 'Gateway busy' } } : { body: { pay_url: 'https://pay.example.test/x?o=77' } })),
     )
     await click('.pt-row[data-id="2"] .pt-renew')
     expect(text('.modal[data-modal=pt-renew] .m-hd')).toContain('Pay renewal · Beta')
@@ -197,16 +200,7 @@ describe('home', () => {
 
   it('a blocked payment page is never reported as opened: its address is offered as a link, and paying again pays the same order', async () => {
     vi.spyOn(window, 'open').mockImplementation(() => null)
-    const p = await open(
-      'Home',
-      '/portal',
-      base((http) =>
-        http
-          .on('GET', '/portal/plans', PLANS)
-          .on('POST', '/portal/tenants/2/order', { body: { id: 77 } })
-          .on('POST', '/portal/orders/77/pay-url', { body: { pay_url: 'https://pay.example.test/x?o=77' } }),
-      ),
-    )
+    const p = await open('Home', '/portal', renewal({ body: { pay_url: 'https://pay.example.test/x?o=77' } }))
     await click('.pt-row[data-id="2"] .pt-renew')
     await click('.ptr-pay')
     expect($('.modal[data-modal=pt-renew]')).not.toBeNull()
