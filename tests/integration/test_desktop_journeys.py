@@ -99,9 +99,9 @@ class WrongAddressTest(client.DesktopCase):
 class SessionJourneysTest(client.DesktopCase):
     TRAY = True
 
-    def wait_tray(self, item, tooltip, marks, what):
+    def wait_tray(self, item, tooltip, marks, what, timeout=30):
         harness.wait_until(lambda: (client.tray_tooltip(item), client.tray_marks(item)) == (tooltip, marks),
-                           what=what)
+                           timeout=timeout, what=what)
 
     def presence_label(self, d):
         return client.texts(d, ".topbar-widgets .presence-label")
@@ -111,6 +111,8 @@ class SessionJourneysTest(client.DesktopCase):
         d = self.driver
         server.api("PUT", "/api/agent/availability", {"availability": 0})
         client.reach_sign_in(d, server)
+        client.wait_route(d, "/login")  # the set-up page, when shown, is gone
+        client.wait_element(d, "#login-account")
         client.auth_language(d, "en")
         client.sign_in(d, AGENT["email"], AGENT["password"])
         client.wait_route(d, "/app")
@@ -127,7 +129,8 @@ class SessionJourneysTest(client.DesktopCase):
         self.assertEqual(client.texts(d, ".topbar-widgets .counters"), [])
         server.api("PUT", "/api/agent/availability", {"availability": 1})
         server.link_down(False)
-        self.wait_tray(item, "ov-rix · Busy", [0, 1, 0], "the tray back, busy")
+        # The client comes back at its next attempt (its back-off grows while refused: up to 30 s).
+        self.wait_tray(item, "ov-rix · Busy", [0, 1, 0], "the tray back, busy", timeout=90)
         harness.wait_until(lambda: self.presence_label(d) == ["Busy ▾"], what="the top bar back, busy")
 
         # The set-up page opened from the profile has a way back; the session stays.

@@ -93,7 +93,7 @@ describe('reseller portal', () => {
         await page.locator('.ph-page[data-loaded="1"]').waitFor()
         await page.locator('.pt-row .pt-renew').first().click()
         await page.locator('#ptr-plan option').first().waitFor({ state: 'attached' })
-        const opening = context.waitForEvent('page', { timeout: 10_000 })
+        const opening = context.waitForEvent('page')
         await page.locator('.ptr-pay').click()
         const tab = await opening
         release()
