@@ -1,6 +1,7 @@
 // "presence" frames concern every user of the tenant; the console reacts
 // only to those about the signed-in user.
 import { LS, lsGet } from '@/storage'
+import { count } from '@/kit/answer'
 
 export interface PresenceFrame {
   subject_kind?: unknown
@@ -16,9 +17,5 @@ export function isOwnPresence(d: unknown): d is PresenceFrame {
   return me !== '' && String(f.subject_kind) === '0' && f.subject_id !== undefined && String(f.subject_id) === me
 }
 
-/** A number read from an answer field: missing, null or unreadable count 0. */
-export function numOr0(v: unknown): number {
-  if (v === undefined || v === null || v === '') return 0
-  const n = Number(v)
-  return Number.isFinite(n) ? n : 0
-}
+/** A number read from an answer field (also as text): missing, null or unreadable count 0. */
+export const numOr0 = (v: unknown): number => count(v)
