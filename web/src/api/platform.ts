@@ -75,7 +75,7 @@ export async function totpConfirm(preToken: string, code: string): Promise<TotpC
   const { data } = await apiClient.post('/platform/totp-confirm', { pre_token: preToken, code })
   const d = (data ?? {}) as { recovery_codes?: unknown; login?: unknown }
   const codes = Array.isArray(d.recovery_codes) ? d.recovery_codes.map((c) => String(c)) : []
-  const login = d.login && typeof d.login === 'object' ? (d.login as PlatformLoginAnswer) : null
+  const login = isRecord(d.login) ? (d.login as PlatformLoginAnswer) : null
   return { recovery_codes: codes, login }
 }
 
