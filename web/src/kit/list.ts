@@ -103,7 +103,41 @@ export function compactQuery(values: Record<string, unknown>): Record<string, st
   return out
 }
 
-/** Number of pages for `total` rows of `size` each (at least 1). */
-export function pageCount(total: number, size: number): number {
-  return Math.max(1, Math.ceil((Number(total) || 0) / Math.max(1, size)))
+/** The largest page number a 32-bit page number can hold: no pager counts further. */
+export const MAX_PAGES = 2 ** 31 - 1
+
+/**
+ * Number of pages for `total` rows of `size` each: at least 1 (a total that is
+ * no number, or below 1, counts as no rows) and at most MAX_PAGES (an endless
+ * or absurdly large total stops there).
+ */
+export function pageCount(total: unknown, size: number): number {
+  const t = Number(total)
+  if (Number.isNaN(t) || t <= 0) return 1
+  return Math.min(MAX_PAGES, Math.max(1, Math.ceil(t / Math.max(1, size))))
+}
+
+/** One place of a condensed pager: a page's link, or a gap for the pages left out. */
+export type PagerItem = { page: number } | { gap: 'before' | 'after' }
+
+/**
+ * The links of a pager over `pages` pages around `page`: the first and the
+ * last page, the current one with two on each side, and a gap for each run of
+ * pages left out (a run of one page shows that page instead). At most nine
+ * places whatever the count; a current page outside 1…pages is drawn at the
+ * nearer end.
+ */
+export function pagerItems(page: number, pages: number): PagerItem[] {
+  const last = Math.min(MAX_PAGES, Math.max(1, Math.floor(Number(pages)) || 1))
+  const here = Math.min(last, Math.max(1, Math.floor(Number(page)) || 1))
+  let from = Math.max(2, here - 2)
+  let to = Math.min(last - 1, here + 2)
+  if (from === 3) from = 2
+  if (to === last - 2) to = last - 1
+  const out: PagerItem[] = [{ page: 1 }]
+  if (from > 2) out.push({ gap: 'before' })
+  for (let p = from; p <= to; p++) out.push({ page: p })
+  if (to < last - 1) out.push({ gap: 'after' })
+  if (last > 1) out.push({ page: last })
+  return out
 }
