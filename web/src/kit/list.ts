@@ -3,7 +3,9 @@
 // only: an answer that arrives after a newer load was started is dropped, so
 // a slow page 1 never overwrites page 2. A failed load empties the rows (no
 // stale rows under new filters; `keepOnError` keeps them and the page number
-// instead) and keeps the error text for the page to show.
+// instead) and keeps the error text for the page to show. A page that comes
+// back empty while pages before it hold rows (its last rows were deleted or
+// restored) gives way to the page before it.
 import { reactive } from 'vue'
 import { errorText } from '@/api/http'
 
@@ -46,17 +48,21 @@ export function useList<Row>(options: ListOptions<Row>): ListPage<Row> {
   const state = reactive({ rows: [], total: 0, page: 1, loading: false, error: '', loaded: false }) as ListState<Row>
   let seq = 0
 
-  async function load(page = state.page): Promise<boolean> {
+  /** Loads `page`; `before` is the page shown before (a failure with `keepOnError` goes back to it). */
+  async function run(page: number, before: number): Promise<boolean> {
     const mine = ++seq
-    const before = state.page
     state.page = Math.max(1, Math.floor(page) || 1)
     state.loading = true
     try {
       const answer = await options.fetch(state.page)
       if (mine !== seq) return false
       const items = Array.isArray(answer?.items) ? answer.items : []
+      const total = typeof answer?.total === 'number' && Number.isFinite(answer.total) ? answer.total : items.length
+      // A page past the last one (its rows were deleted or restored meanwhile):
+      // the page before it, or page 1 when nothing is left.
+      if (items.length === 0 && state.page > 1) return run(total > 0 ? state.page - 1 : 1, before)
       state.rows = items
-      state.total = typeof answer?.total === 'number' && Number.isFinite(answer.total) ? answer.total : items.length
+      state.total = total
       state.error = ''
       state.loaded = true
       return true
@@ -77,8 +83,8 @@ export function useList<Row>(options: ListOptions<Row>): ListPage<Row> {
 
   return {
     state,
-    load,
-    reset: () => load(1),
+    load: (page = state.page) => run(page, state.page),
+    reset: () => run(1, state.page),
     cancel() {
       seq++
       state.loading = false

@@ -218,7 +218,7 @@ describe('list readers keep the rows that are records', () => {
     const seen = answerAll(reader.answer ?? listAnswer)
     const result = (await fnOf(reader.name)(...(reader.args ?? [1, 1, 1]))) as Record<string, unknown> & unknown[]
     expect(seen.n).toBeGreaterThan(0)
-    const lists = reader.lists ? reader.lists(result) : [Array.isArray(result) ? result : result.items]
+    const lists = reader.lists ? reader.lists(result) : [Array.isArray(result) ? result : (result as Record<string, unknown>).items]
     for (const rows of lists) {
       expect(Array.isArray(rows)).toBe(true)
       if (reader.mapped) {
