@@ -156,3 +156,49 @@ export async function exposeWorkspace(page) {
     throw new Error('no WorkspaceView on the page')
   })
 }
+
+/**
+ * An init script that counts every alert tone the page asks for, in
+ * `window[name]` (a number; for "__probe.tones", the member of that object).
+ * The page's audio context is replaced by one whose clock moves on a second
+ * at every look, so each tone is over before the next is asked for: the rule
+ * that drops a tone asked for while another still sounds drops none, and the
+ * count is every tone the page asked for, not the tones that sounded.
+ */
+export function countAskedTones(name = '__tones') {
+  const body = (path) => {
+    const [first, member] = path.split('.')
+    const count = () => {
+      if (member) window[first][member]++
+      else window[first]++
+    }
+    if (!member) window[first] = 0
+    class AskedToneContext {
+      constructor() {
+        this.clock = 0
+        this.destination = {}
+        this.state = 'running'
+      }
+      get currentTime() {
+        return (this.clock += 1)
+      }
+      createOscillator() {
+        return { type: '', frequency: { value: 0 }, connect() {}, disconnect() {}, start: count, stop() {}, onended: null }
+      }
+      createGain() {
+        return { gain: { value: 0 }, connect() {}, disconnect() {} }
+      }
+      suspend() {
+        return Promise.resolve()
+      }
+      resume() {
+        return Promise.resolve()
+      }
+      close() {
+        return Promise.resolve()
+      }
+    }
+    window.AudioContext = AskedToneContext
+  }
+  return `(${body.toString()})(${JSON.stringify(name)})`
+}
