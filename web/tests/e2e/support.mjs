@@ -158,29 +158,37 @@ export async function exposeWorkspace(page) {
 }
 
 /**
- * An init script that counts every alert tone the page asks for, in
- * `window[name]` (a number; for "__probe.tones", the member of that object).
- * The page's audio context is replaced by one whose clock moves on a second
- * at every look, so each tone is over before the next is asked for: the rule
- * that drops a tone asked for while another still sounds drops none, and the
- * count is every tone the page asked for, not the tones that sounded.
+ * An init script that replaces the page's audio context with a stand-in that
+ * counts the tones started, in `window[counter]` (a number; for
+ * "__probe.tones", the member of that object). Its clock, by default, moves
+ * on a second at every look, so each tone is over before the next is asked
+ * for: the rule that drops a tone asked for while another still sounds drops
+ * none, and the count is every tone the page asked for, not the tones that
+ * sounded. With `heldClock` the test holds the clock instead
+ * (`window.__audioTime`, seconds) and `window.__contexts` counts the contexts
+ * made, for tests of that rule itself.
  */
-export function countAskedTones(name = '__tones') {
-  const body = (path) => {
+export function fakeAudioScript({ counter = '__tones', heldClock = false } = {}) {
+  const body = (path, held) => {
     const [first, member] = path.split('.')
     const count = () => {
       if (member) window[first][member]++
       else window[first]++
     }
     if (!member) window[first] = 0
-    class AskedToneContext {
+    if (held) {
+      window.__audioTime = 0
+      window.__contexts = 0
+    }
+    window.AudioContext = class {
       constructor() {
+        if (held) window.__contexts++
         this.clock = 0
         this.destination = {}
         this.state = 'running'
       }
       get currentTime() {
-        return (this.clock += 1)
+        return held ? window.__audioTime : (this.clock += 1)
       }
       createOscillator() {
         return { type: '', frequency: { value: 0 }, connect() {}, disconnect() {}, start: count, stop() {}, onended: null }
@@ -198,7 +206,9 @@ export function countAskedTones(name = '__tones') {
         return Promise.resolve()
       }
     }
-    window.AudioContext = AskedToneContext
   }
-  return `(${body.toString()})(${JSON.stringify(name)})`
+  return `(${body.toString()})(${JSON.stringify(counter)}, ${JSON.stringify(heldClock)})`
 }
+
+/** Counts every alert tone the page asks for (see fakeAudioScript). */
+export const countAskedTones = (counter = '__tones') => fakeAudioScript({ counter })
