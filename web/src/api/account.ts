@@ -4,6 +4,7 @@
 // pages before a sign-in: the two-factor step, password recovery and
 // activation. Every call goes through the REST client (agent realm).
 import { apiClient, type LoginResult } from './http'
+import { count, items } from '@/kit/answer'
 
 /** The fields of GET /auth/me that the profile page reads. */
 export interface CurrentUser {
@@ -45,7 +46,6 @@ export interface ProfileSave {
 }
 
 const obj = (v: unknown): Record<string, unknown> => (v && typeof v === 'object' ? (v as Record<string, unknown>) : {})
-const num = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : 0)
 const text = (v: unknown): string => (typeof v === 'string' ? v : v === null || v === undefined ? '' : String(v))
 
 export async function getMe(): Promise<CurrentUser> {
@@ -99,17 +99,12 @@ export async function saveWorkLang(lang: string): Promise<void> {
 export async function getMyStats(days: number): Promise<MyStats> {
   const { data } = await apiClient.get('/agent/my-stats', { params: { days } })
   const d = obj(data)
-  return { handled: num(d.handled), resolved: num(d.resolved), csat_good: num(d.csat_good), csat_total: num(d.csat_total) }
+  return { handled: count(d.handled), resolved: count(d.resolved), csat_good: count(d.csat_good), csat_total: count(d.csat_total) }
 }
 
 export async function getLoginLogs(): Promise<LoginLogEntry[]> {
   const { data } = await apiClient.get('/auth/login-logs')
-  const items = obj(data).items
-  if (!Array.isArray(items)) return []
-  return items.map((i) => {
-    const e = obj(i)
-    return { time: text(e.time), ip: text(e.ip), event: text(e.event), detail: text(e.detail) }
-  })
+  return items<Record<string, unknown>>(data).map((e) => ({ time: text(e.time), ip: text(e.ip), event: text(e.event), detail: text(e.detail) }))
 }
 
 // ---- before a sign-in ----

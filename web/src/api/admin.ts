@@ -6,7 +6,7 @@
 // failure (the page decides what a failure shows).
 import { apiClient } from './http'
 import { translate } from '@/i18n'
-import { enc, items } from '@/kit/answer'
+import { count, enc, items, paged, record, records } from '@/kit/answer'
 
 // ---- tenant settings ----
 
@@ -122,8 +122,8 @@ export async function saveLimitSettings(limits: Record<string, unknown>): Promis
 }
 
 export async function getCompliance(): Promise<ComplianceInfo> {
-  const d = (await apiClient.get('/admin/compliance')).data
-  return d && typeof d === 'object' ? (d as ComplianceInfo) : {}
+  const d = record<ComplianceInfo>((await apiClient.get('/admin/compliance')).data)
+  return { ...d, subprocessors: records<Subprocessor>(d.subprocessors) }
 }
 
 export async function signDpa(): Promise<void> {
@@ -164,15 +164,10 @@ export interface AgentPage {
 
 export const AGENT_PAGE_SIZE = 20
 
-const num = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0)
-
 export async function listUsers(q: string, page: number): Promise<AgentPage> {
-  const d = (await apiClient.get('/admin/users', { params: { q, page, page_size: AGENT_PAGE_SIZE } })).data as Record<
-    string,
-    unknown
-  > | null
-  const list = items<Agent>(d)
-  return { items: list, total: d && typeof d.total === 'number' ? d.total : list.length, used: num(d?.used), max_agents: num(d?.max_agents) }
+  const d = (await apiClient.get('/admin/users', { params: { q, page, page_size: AGENT_PAGE_SIZE } })).data
+  const { used, max_agents } = record(d)
+  return { ...paged<Agent>(d), used: count(used), max_agents: count(max_agents) }
 }
 
 export interface NewAgent {
@@ -224,8 +219,8 @@ export interface DisablePreview {
 }
 
 export async function disablePreview(id: number): Promise<DisablePreview> {
-  const d = (await apiClient.get(`/admin/users/${enc(id)}/disable-preview`)).data as Record<string, unknown> | null
-  return { active_conversations: num(d?.active_conversations), open_tickets: num(d?.open_tickets) }
+  const d = record((await apiClient.get(`/admin/users/${enc(id)}/disable-preview`)).data)
+  return { active_conversations: count(d.active_conversations), open_tickets: count(d.open_tickets) }
 }
 
 export async function disableUser(id: number): Promise<void> {
@@ -323,11 +318,8 @@ export const renameGroup = (id: number, name: string) => apiClient.put(`/admin/g
 export const deleteGroup = (id: number) => apiClient.delete(`/admin/groups/${enc(id)}`)
 
 export async function groupMembers(id: number): Promise<GroupMembers> {
-  const d = (await apiClient.get(`/admin/groups/${enc(id)}/members`)).data as Record<string, unknown> | null
-  return {
-    agents: Array.isArray(d?.agents) ? (d.agents as GroupAgent[]) : [],
-    members: Array.isArray(d?.members) ? (d.members as GroupMembers['members']) : [],
-  }
+  const d = record((await apiClient.get(`/admin/groups/${enc(id)}/members`)).data)
+  return { agents: records<GroupAgent>(d.agents), members: records<GroupMembers['members'][number]>(d.members) }
 }
 
 export const saveGroupMembers = (id: number, member_ids: number[], leader_ids: number[]) =>

@@ -4,7 +4,7 @@
 // own blocked words (`SensitiveWord`). Functions reject unchanged on failure.
 import { apiClient } from './http'
 import { getTenantSettings, parseStored } from './admin'
-import { enc } from '@/kit/answer'
+import { count, enc, items, record, records, texts } from '@/kit/answer'
 
 export interface AiSettings {
   persona?: string
@@ -80,18 +80,19 @@ export function chosenModel(v: unknown): number | null {
 /** The settings and the model pool, read together (either failing fails the read; stored text that cannot be read too). */
 export async function readAi(): Promise<AiDoc> {
   const [s, models] = await Promise.all([getTenantSettings(), listPoolModels()])
+  const ai: AiSettings = parseStored(s.ai_settings, 'ai_settings')
+  if (Array.isArray(ai.translate_glossary)) ai.translate_glossary = texts(ai.translate_glossary)
   return {
-    ai: parseStored(s.ai_settings, 'ai_settings'),
+    ai,
     limits: parseStored(s.limit_settings, 'limit_settings'),
     chat_model_id: chosenModel(s.chat_model_id),
-    credits_balance: typeof s.credits_balance === 'number' ? s.credits_balance : Number(s.credits_balance) || 0,
+    credits_balance: count(s.credits_balance),
     models,
   }
 }
 
 export async function listPoolModels(): Promise<PoolModel[]> {
-  const d = (await apiClient.get('/admin/models')).data as { chat?: unknown } | null
-  return Array.isArray(d?.chat) ? (d.chat as PoolModel[]) : []
+  return records<PoolModel>(record((await apiClient.get('/admin/models')).data).chat)
 }
 
 export async function saveAiModel(model_id: number | null): Promise<void> {
@@ -120,8 +121,9 @@ export function glossaryLines(text: string): string[] {
 }
 
 export async function listSensitiveWords(): Promise<SensitiveWord[]> {
-  const d = (await apiClient.get('/admin/sensitive-words')).data as { items?: unknown } | null
-  return Array.isArray(d?.items) ? (d.items as SensitiveWord[]) : []
+  return items<SensitiveWord>((await apiClient.get('/admin/sensitive-words')).data).map((w) =>
+    Array.isArray(w.aliases) ? { ...w, aliases: texts(w.aliases) } : w,
+  )
 }
 
 export async function addSensitiveWord(word: string, aliases: string[]): Promise<void> {

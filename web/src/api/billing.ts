@@ -8,14 +8,7 @@
 // `amount_yuan` of the custom top-up (whole units). Every function returns the
 // answer's useful part and rejects unchanged on failure.
 import { apiClient } from './http'
-import { enc, items, paged } from '@/kit/answer'
-import { readNumber } from '@/kit/num'
-
-const list = <T>(v: unknown): T[] => (Array.isArray(v) ? (v as T[]) : [])
-
-function record<T extends object>(data: unknown): T {
-  return (data && typeof data === 'object' && !Array.isArray(data) ? data : {}) as T
-}
+import { count, enc, items, paged, record, readNumber, records } from '@/kit/answer'
 
 // ---- catalogue ----
 
@@ -240,7 +233,8 @@ export const SMS_PAGE_SIZE = 20
 export const ORDER_PAGE_SIZE = 20
 
 export async function getOverview(): Promise<AccountOverview> {
-  return record<AccountOverview>((await apiClient.get('/admin/account/overview')).data)
+  const d = record<AccountOverview>((await apiClient.get('/admin/account/overview')).data)
+  return { ...d, recent_orders: records<Order>(d.recent_orders) }
 }
 
 export async function getBillingSettings(): Promise<BillingSettings> {
@@ -280,10 +274,10 @@ export async function listLedger(page: number): Promise<LedgerEntry[]> {
 export async function getSmsPage(page: number): Promise<SmsPage> {
   const d = record<Record<string, unknown>>((await apiClient.get('/admin/billing/sms', { params: { page } })).data)
   return {
-    sms_balance: Number(d.sms_balance) || 0,
-    packs: list<SmsPack>(d.packs),
-    ledger: list<SmsLedgerEntry>(d.ledger),
-    total: Number(d.total) || 0,
+    sms_balance: count(d.sms_balance),
+    packs: records<SmsPack>(d.packs),
+    ledger: records<SmsLedgerEntry>(d.ledger),
+    total: count(d.total),
   }
 }
 
@@ -335,10 +329,10 @@ export async function getPayConfig(): Promise<PayConfig> {
   return {
     ready: d.ready === true,
     simulate: d.simulate === true,
-    providers: list<Record<string, unknown>>(d.providers).map((p) => ({
-      code: String(p?.code ?? ''),
-      name: typeof p?.name === 'string' ? p.name : '',
-      kind: String(p?.kind ?? ''),
+    providers: records<Record<string, unknown>>(d.providers).map((p) => ({
+      code: String(p.code ?? ''),
+      name: typeof p.name === 'string' ? p.name : '',
+      kind: String(p.kind ?? ''),
     })),
   }
 }

@@ -1,6 +1,7 @@
 // Canned replies: the agent's personal ones (read and written here) and the
 // ones the tenant's administrators share with everyone (read only here).
 import { apiClient } from './http'
+import { items } from '@/kit/answer'
 
 /** A ready-made reply. `owner_id` names the agent of a personal reply; empty or 0 for a shared one. */
 export interface CannedReply {
@@ -15,11 +16,6 @@ export interface CannedFields {
   content: string
 }
 
-function items(data: unknown): CannedReply[] {
-  const list = data && typeof data === 'object' ? (data as { items?: unknown }).items : undefined
-  return Array.isArray(list) ? (list.filter((r) => r && typeof r === 'object') as CannedReply[]) : []
-}
-
 /** A shared reply: no owner. */
 export function isShared(r: Pick<CannedReply, 'owner_id'>): boolean {
   const o = r.owner_id
@@ -28,13 +24,13 @@ export function isShared(r: Pick<CannedReply, 'owner_id'>): boolean {
 
 /** The signed-in agent's personal replies. */
 export async function listMine(): Promise<CannedReply[]> {
-  return items((await apiClient.get('/agent/canned/mine')).data)
+  return items<CannedReply>((await apiClient.get('/agent/canned/mine')).data)
 }
 
 /** The replies an agent may use (personal and shared); `kw` searches them. */
 export async function listUsable(kw?: string): Promise<CannedReply[]> {
   const config = kw === undefined ? undefined : { params: { kw } }
-  return items((await apiClient.get('/agent/canned', config)).data)
+  return items<CannedReply>((await apiClient.get('/agent/canned', config)).data)
 }
 
 export async function createMine(f: CannedFields): Promise<void> {

@@ -5,11 +5,17 @@
 // unchanged on failure (the page decides what a failure shows).
 import { apiClient } from './http'
 import { parseStored } from './admin'
-import { enc, items } from '@/kit/answer'
+import { count, enc, items, record, records, texts } from '@/kit/answer'
 import { isDesktop, serverBase, stripTrailingSlashes } from '@/shell'
 
+/** A list answered as an object with `items` or as the bare list. */
 function listOf<T>(data: unknown): T[] {
-  return Array.isArray(data) ? (data as T[]) : items<T>(data)
+  return Array.isArray(data) ? records<T>(data) : items<T>(data)
+}
+
+/** The categories of `kb_scope`: the numbers of a list; null (the whole knowledge base) for anything else. */
+function readScope(v: unknown): number[] | null {
+  return Array.isArray(v) ? v.map((n) => (typeof n === 'number' || typeof n === 'string' ? Number(n) : NaN)).filter((n) => Number.isFinite(n)) : null
 }
 
 export type ConsentMode = 'instant' | 'on_open' | 'explicit'
@@ -89,7 +95,6 @@ export interface ScopeCategory {
 export function readChannel(raw: unknown): Channel {
   const r = (raw && typeof raw === 'object' ? raw : {}) as Record<string, unknown>
   const settings = readSettings(r.settings)
-  const scope = Array.isArray(r.kb_scope) ? (r.kb_scope as unknown[]).map(Number).filter((n) => Number.isFinite(n)) : null
   return {
     ...(r as object),
     id: Number(r.id),
@@ -97,7 +102,7 @@ export function readChannel(raw: unknown): Channel {
     status: typeof r.status === 'number' ? r.status : 0,
     widget_key: typeof r.widget_key === 'string' ? r.widget_key : '',
     settings,
-    kb_scope: scope,
+    kb_scope: readScope(r.kb_scope),
     group_id: r.group_id === null || r.group_id === undefined || r.group_id === '' ? null : Number(r.group_id),
   }
 }
@@ -106,6 +111,7 @@ export function readChannel(raw: unknown): Channel {
 export function readSettings(value: unknown): ChannelSettings {
   const s = { ...parseStored(value, 'settings') } as ChannelSettings
   if (!s.consent_mode) s.consent_mode = 'instant'
+  if (Array.isArray(s.allowed_domains)) s.allowed_domains = texts(s.allowed_domains)
   return s
 }
 
@@ -127,7 +133,7 @@ export function mergeSaved(copy: Channel, answer: unknown): Channel {
     delete a.settings
   }
   for (const [k, v] of Object.entries(a)) {
-    if (k === 'kb_scope') next.kb_scope = Array.isArray(v) ? (v as unknown[]).map(Number) : null
+    if (k === 'kb_scope') next.kb_scope = readScope(v)
     else if (k === 'group_id') next.group_id = v === null || v === undefined || v === '' ? null : Number(v)
     else next[k] = v
   }
@@ -201,9 +207,9 @@ export function embedSnippet(base: string, widgetKey: string): string {
 // ---- requests ----
 
 export async function listChannels(): Promise<ChannelList> {
-  const d = (await apiClient.get('/admin/channels')).data as Record<string, unknown> | null
-  const limit = typeof d?.limit === 'number' && d.limit > 0 ? d.limit : 0
-  return { items: listOf<Channel>(d), limit }
+  const d = (await apiClient.get('/admin/channels')).data
+  const limit = count(record(d).limit)
+  return { items: listOf<Channel>(d), limit: limit > 0 ? limit : 0 }
 }
 
 /** Creates a channel; the name the server gave back. */

@@ -6,6 +6,7 @@
 import { apiClient } from './http'
 import { compactQuery } from '@/kit/list'
 import { downloadFile } from '@/kit/download'
+import { count, enc, items, paged, record, records, texts } from '@/kit/answer'
 import { translate } from '@/i18n'
 import type { Message } from './workspace'
 
@@ -129,18 +130,8 @@ export interface Page<T> {
 
 // ---- small helpers ----
 
-export function items<T>(data: unknown): T[] {
-  const list = data && typeof data === 'object' ? (data as { items?: unknown }).items : undefined
-  return Array.isArray(list) ? (list as T[]) : []
-}
+export { enc }
 
-export function pageOf<T>(data: unknown): Page<T> {
-  const total = data && typeof data === 'object' ? (data as { total?: unknown }).total : undefined
-  const list = items<T>(data)
-  return { items: list, total: typeof total === 'number' && Number.isFinite(total) ? total : list.length }
-}
-
-export const enc = (id: number | string) => encodeURIComponent(String(id))
 
 /** The tag that marks possible duplicates. */
 export const DUP_TAG = '@dup'
@@ -210,7 +201,9 @@ export async function deleteCustomerTag(id: number): Promise<void> {
 }
 
 export async function listCustomerFields(): Promise<CustomField[]> {
-  return items<CustomField>((await apiClient.get('/agent/customer-fields')).data)
+  return items<CustomField>((await apiClient.get('/agent/customer-fields')).data).map((f) =>
+    Array.isArray(f.options) ? { ...f, options: texts(f.options) } : f,
+  )
 }
 
 /** A field as it is created (it starts enabled). */
@@ -297,16 +290,16 @@ export function customerExportQuery(f: CustomerFilters): Record<string, string |
 }
 
 export async function listCustomers(query: Record<string, string | number>): Promise<Page<CustomerRow>> {
-  return pageOf<CustomerRow>((await apiClient.get('/agent/customers', { params: query })).data)
+  return paged<CustomerRow>((await apiClient.get('/agent/customers', { params: query })).data)
 }
 
 export async function getCustomer(id: number | string): Promise<Customer> {
-  return (await apiClient.get(`/agent/customers/${enc(id)}`)).data as Customer
+  const c = record<Customer>((await apiClient.get(`/agent/customers/${enc(id)}`)).data)
+  return { ...c, tags: records(c.tags), contacts: records(c.contacts), visitors: records(c.visitors) }
 }
 
 export async function createCustomer(name: string, company: string): Promise<number> {
-  const data = (await apiClient.post('/agent/customers', { name, company })).data as { id?: unknown } | null
-  const id = Number(data?.id)
+  const id = count(record((await apiClient.post('/agent/customers', { name, company })).data).id, NaN)
   if (!Number.isSafeInteger(id) || id <= 0) throw new Error('no customer id in the answer')
   return id
 }
@@ -427,7 +420,7 @@ export async function addDeal(customerId: number, deal: { name: string; amount_c
 // ---- trash ----
 
 export async function listTrash(page: number): Promise<Page<Customer>> {
-  return pageOf<Customer>((await apiClient.get('/agent/customers/trash', { params: { page } })).data)
+  return paged<Customer>((await apiClient.get('/agent/customers/trash', { params: { page } })).data)
 }
 
 export async function restoreCustomer(id: number): Promise<void> {
@@ -572,25 +565,24 @@ export interface ImportRowResult {
 export async function importPreview(file: File): Promise<ImportPreview> {
   const form = new FormData()
   form.append('file', file)
-  const data = (await apiClient.post('/admin/customers/import/preview', form)).data as Partial<ImportPreview> | null
+  const data = record<Partial<ImportPreview>>((await apiClient.post('/admin/customers/import/preview', form)).data)
   return {
-    file_id: String(data?.file_id ?? ''),
-    header: Array.isArray(data?.header) ? data!.header.map((h) => String(h ?? '')) : [],
-    samples: Array.isArray(data?.samples) ? data!.samples.filter(Array.isArray) : [],
-    rows: typeof data?.rows === 'number' ? data.rows : 0,
+    file_id: String(data.file_id ?? ''),
+    header: Array.isArray(data.header) ? data.header.map((h) => String(h ?? '')) : [],
+    samples: Array.isArray(data.samples) ? data.samples.filter(Array.isArray) : [],
+    rows: count(data.rows),
   }
 }
 
 export async function startImport(fileId: string, dedup: DedupMode, mapping: Record<string, string>): Promise<ImportSummary> {
-  const data = (await apiClient.post('/admin/customers/import', { file_id: fileId, dedup, mapping })).data as Partial<ImportSummary> | null
-  const count = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0)
-  return { result_id: data?.result_id ?? '', ok: count(data?.ok), skip: count(data?.skip), fail: count(data?.fail) }
+  const data = record<Partial<ImportSummary>>((await apiClient.post('/admin/customers/import', { file_id: fileId, dedup, mapping })).data)
+  const id = data.result_id
+  return { result_id: typeof id === 'string' || typeof id === 'number' ? id : '', ok: count(data.ok), skip: count(data.skip), fail: count(data.fail) }
 }
 
 /** The row results of an import: an array; anything else counts as empty. */
 export async function importResult(resultId: string | number): Promise<ImportRowResult[]> {
-  const data = (await apiClient.get(`/admin/customers/import/${enc(resultId)}/result`)).data
-  return Array.isArray(data) ? (data as ImportRowResult[]) : []
+  return records<ImportRowResult>((await apiClient.get(`/admin/customers/import/${enc(resultId)}/result`)).data)
 }
 
 // ---- follow-up to-dos ----

@@ -6,7 +6,7 @@
 // `purgeVisitor` of `@/api/visitors`. Every function returns the answer's
 // useful part and rejects unchanged on failure.
 import { apiClient } from './http'
-import { enc, items } from '@/kit/answer'
+import { enc, items, texts } from '@/kit/answer'
 
 // ---- open API keys ----
 
@@ -66,7 +66,8 @@ export interface WebhookDelivery {
   created_at: string
 }
 
-export const listWebhooks = async () => items<Webhook>((await apiClient.get('/admin/webhooks')).data)
+export const listWebhooks = async () =>
+  items<Webhook>((await apiClient.get('/admin/webhooks')).data).map((h) => (Array.isArray(h.events) ? { ...h, events: texts(h.events) } : h))
 export const createWebhook = (b: { url: string; secret: string; events: string[] }) => apiClient.post('/admin/webhooks', b)
 export const updateWebhook = (id: number, b: { url: string; secret: string; events: string[]; enabled: boolean }) =>
   apiClient.put(`/admin/webhooks/${enc(id)}`, b)

@@ -4,7 +4,7 @@
 // texts, and the requests. Functions reject unchanged on failure.
 import { apiClient } from './http'
 import { getTenantSettings, parseStored } from './admin'
-import { enc } from '@/kit/answer'
+import { enc, paged, texts } from '@/kit/answer'
 import { downloadFile } from '@/kit/download'
 
 export interface Slot {
@@ -72,7 +72,7 @@ export function hoursFromSettings(settings: { timezone?: unknown; business_hours
       form.days[i] = { open: texts.length > 0, text: texts.join(', ') }
     })
   }
-  if (Array.isArray(bh.holidays)) form.holidays = bh.holidays.map((h) => (typeof h === 'string' ? h : String(h ?? '')))
+  if (Array.isArray(bh.holidays)) form.holidays = texts(bh.holidays)
   return form
 }
 
@@ -150,9 +150,7 @@ export type HandledFilter = '' | 'true' | 'false'
 export async function listLeaveMessages(page: number, handled: HandledFilter): Promise<{ items: LeaveMessage[]; total: number }> {
   const params: Record<string, unknown> = { page }
   if (handled) params.handled = handled
-  const d = (await apiClient.get('/admin/leave-messages', { params })).data as Record<string, unknown> | null
-  const items = Array.isArray(d?.items) ? (d.items as LeaveMessage[]) : []
-  return { items, total: typeof d?.total === 'number' ? d.total : items.length }
+  return paged<LeaveMessage>((await apiClient.get('/admin/leave-messages', { params })).data)
 }
 
 export async function setLeaveHandled(id: number, handled: boolean): Promise<void> {

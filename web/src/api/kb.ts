@@ -1,6 +1,7 @@
 // The knowledge base: answer texts grouped in categories. Agents search it
 // and quote entries into conversations; tenant administrators maintain it.
 import { apiClient } from './http'
+import { count, enc, items, paged, record, records } from '@/kit/answer'
 
 /** Entries per page of every list (the server's page; no size is sent). */
 export const KB_PAGE = 20
@@ -46,22 +47,12 @@ export interface EntryPage {
   total: number
 }
 
-const enc = (id: number) => encodeURIComponent(String(id))
-
-function list<T>(data: unknown): T[] {
-  const v = data && typeof data === 'object' ? (data as { items?: unknown }).items : undefined
-  return Array.isArray(v) ? (v.filter((r) => r && typeof r === 'object') as T[]) : []
-}
-
 export async function listEntries(q: EntryQuery): Promise<EntryPage> {
-  const data = (await apiClient.get('/agent/kb/entries', { params: { category: q.category, kw: q.kw, page: q.page } })).data
-  const items = list<KbEntry>(data)
-  const total = Number((data as { total?: unknown } | null)?.total)
-  return { items, total: Number.isFinite(total) ? total : items.length }
+  return paged<KbEntry>((await apiClient.get('/agent/kb/entries', { params: { category: q.category, kw: q.kw, page: q.page } })).data)
 }
 
 export async function listCategories(): Promise<KbCategory[]> {
-  return list<KbCategory>((await apiClient.get('/agent/kb/categories')).data)
+  return items<KbCategory>((await apiClient.get('/agent/kb/categories')).data)
 }
 
 export async function createCategory(name: string): Promise<void> {
@@ -145,26 +136,22 @@ export interface ImportChunk {
 export async function importPreview(file: File): Promise<ImportChunk[]> {
   const form = new FormData()
   form.append('file', file, file.name)
-  const data = (await apiClient.post('/agent/kb/import', form)).data as { chunks?: unknown } | null
-  const list = Array.isArray(data?.chunks) ? data.chunks : []
-  return list
-    .filter((c): c is Record<string, unknown> => !!c && typeof c === 'object')
-    .map((c, i) => {
-      const content = typeof c.content === 'string' ? c.content : ''
-      const chars = Number(c.chars)
-      return {
-        index: Number.isSafeInteger(Number(c.index)) ? Number(c.index) : i,
-        title: typeof c.title === 'string' ? c.title : '',
-        content,
-        chars: Number.isFinite(chars) ? chars : Array.from(content).length,
-      }
-    })
+  const data = (await apiClient.post('/agent/kb/import', form)).data
+  return records<Record<string, unknown>>(record(data).chunks).map((c, i) => {
+    const content = typeof c.content === 'string' ? c.content : ''
+    const index = count(c.index, NaN)
+    return {
+      index: Number.isSafeInteger(index) ? index : i,
+      title: typeof c.title === 'string' ? c.title : '',
+      content,
+      chars: count(c.chars, Array.from(content).length),
+    }
+  })
 }
 
 /** Makes entries of the chosen sections; the number made. */
 export async function importConfirm(items: { title: string; content: string; category_id: number | null }[]): Promise<number> {
-  const n = Number(((await apiClient.post('/agent/kb/import/confirm', { items })).data as { created?: unknown } | null)?.created)
-  return Number.isFinite(n) ? n : 0
+  return count(record((await apiClient.post('/agent/kb/import/confirm', { items })).data).created)
 }
 
 /** The first 80 characters of a section, followed by "…" when it is longer. */
@@ -201,10 +188,7 @@ export interface PendingPage {
 }
 
 export async function listPending(status: PendingStatus, page: number): Promise<PendingPage> {
-  const data = (await apiClient.get('/agent/kb/pending', { params: { status, page } })).data
-  const items = list<PendingQuestion>(data)
-  const total = Number((data as { total?: unknown } | null)?.total)
-  return { items, total: Number.isFinite(total) ? total : items.length }
+  return paged<PendingQuestion>((await apiClient.get('/agent/kb/pending', { params: { status, page } })).data)
 }
 
 /** Turns a question into an entry with `content` as its answer. */

@@ -10,7 +10,7 @@
 // Money is integer minor units (`*_cents`); the platform's own figures are in
 // CNY. Every call returns the answer's useful part and rejects unchanged on
 // failure; the rules below are pure and tested on their own.
-import { enc, items, paged } from '@/kit/answer'
+import { count, enc, isRecord, items, paged, record, records, texts } from '@/kit/answer'
 import { fmtMoney, textToCents } from '@/kit/money'
 import type { CreditPack, CurrencyPrice, Invoice, Order, Plan, SmsLedgerEntry, SmsPack } from './billing'
 import { apiClient } from './http'
@@ -137,8 +137,7 @@ export async function searchTenants(kw: string): Promise<TenantChoice[]> {
 
 export async function readSmsLedger(tenantId: number): Promise<{ sms_balance: number; items: SmsLedgerEntry[] }> {
   const { data } = await apiClient.get('/platform/sms/ledger', { params: { tenant_id: tenantId } })
-  const balance = Number((data as { sms_balance?: unknown } | null)?.sms_balance)
-  return { sms_balance: Number.isFinite(balance) ? balance : 0, items: items<SmsLedgerEntry>(data) }
+  return { sms_balance: count(record(data).sms_balance), items: items<SmsLedgerEntry>(data) }
 }
 
 /** The SMS events whose labels the catalogue has (`nf.ev.<event>`). */
@@ -294,7 +293,6 @@ export function simulateOf(payment: unknown): boolean {
 }
 
 const text = (v: unknown) => (typeof v === 'string' ? v : v === null || v === undefined ? '' : String(v))
-const textList = (v: unknown) => (Array.isArray(v) ? v.map(text) : [])
 
 /**
  * The channels of a stored `payment` member: each with lists and params filled
@@ -304,7 +302,7 @@ const textList = (v: unknown) => (Array.isArray(v) ? v.map(text) : [])
  */
 export function channelsOf(payment: unknown, kindText: (kind: PayKind) => string): PaymentChannel[] {
   const p = (payment && typeof payment === 'object' ? payment : {}) as PaymentSettings
-  const stored = Array.isArray(p.providers) ? p.providers.filter((c) => c && typeof c === 'object') : []
+  const stored = records<PaymentChannel>(p.providers)
   if (stored.length > 0) {
     return stored.map((c) => ({
       ...c,
@@ -312,10 +310,10 @@ export function channelsOf(payment: unknown, kindText: (kind: PayKind) => string
       kind: text(c.kind),
       name: text(c.name),
       enabled: c.enabled !== false,
-      regions: textList(c.regions),
-      currencies: textList(c.currencies),
-      sort: Number.isFinite(Number(c.sort)) ? Number(c.sort) : 0,
-      params: c.params && typeof c.params === 'object' && !Array.isArray(c.params) ? { ...c.params } : {},
+      regions: texts(c.regions),
+      currencies: texts(c.currencies),
+      sort: count(c.sort),
+      params: isRecord(c.params) ? { ...c.params } : {},
     }))
   }
   const out: PaymentChannel[] = []

@@ -7,16 +7,11 @@
 // helpers hold the pages' rules.
 import { apiClient } from './http'
 import { translate } from '@/i18n'
-import { enc, items } from '@/kit/answer'
+import { count, enc, isRecord, items, paged, records } from '@/kit/answer'
 import { downloadFile } from '@/kit/download'
 import { fmtNumber } from '@/ui/format'
 
-function total(data: unknown, fallback: number): number {
-  const t = data && typeof data === 'object' ? (data as { total?: unknown }).total : undefined
-  return typeof t === 'number' && Number.isFinite(t) ? t : fallback
-}
-
-const isObj = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v)
+const isObj = isRecord
 
 export interface Paged<T> {
   items: T[]
@@ -58,7 +53,7 @@ export async function readOverview(): Promise<PlatformOverview> {
   const d = isObj(data) ? data : {}
   return {
     stats: isObj(d.stats) ? (d.stats as Partial<OverviewStats>) : {},
-    recent_tenants: Array.isArray(d.recent_tenants) ? (d.recent_tenants as RecentTenant[]) : [],
+    recent_tenants: records<RecentTenant>(d.recent_tenants),
   }
 }
 
@@ -77,8 +72,7 @@ export interface SystemError {
 
 export async function listSystemErrors(page: number): Promise<Paged<SystemError>> {
   const { data } = await apiClient.get('/platform/system-errors', { params: { page } })
-  const list = items<SystemError>(data)
-  return { items: list, total: total(data, list.length) }
+  return paged<SystemError>(data)
 }
 
 // ------------------------------------------------------------ announcements
@@ -104,14 +98,13 @@ export interface AnnouncementFields {
 
 export async function listAnnouncements(page: number): Promise<Paged<Announcement>> {
   const { data } = await apiClient.get('/platform/announcements', { params: { page } })
-  const list = items<Announcement>(data)
-  return { items: list, total: total(data, list.length) }
+  return paged<Announcement>(data)
 }
 
 /** Creates a draft; its id. */
 export async function createAnnouncement(fields: AnnouncementFields): Promise<number> {
   const { data } = await apiClient.post('/platform/announcements', fields)
-  const id = Number(isObj(data) ? data.id : NaN)
+  const id = count(isObj(data) ? data.id : NaN, NaN)
   if (!Number.isSafeInteger(id) || id <= 0) throw new Error(translate('common.opFailed'))
   return id
 }
@@ -328,8 +321,7 @@ export function auditExportQuery(f: Pick<AuditFilter, 'from' | 'to'>): Record<st
 
 export async function listAudit(f: AuditFilter, page: number): Promise<Paged<AuditEntry>> {
   const { data } = await apiClient.get('/platform/audit', { params: auditQuery(f, page) })
-  const list = items<AuditEntry>(data)
-  return { items: list, total: total(data, list.length) }
+  return paged<AuditEntry>(data)
 }
 
 /** Downloads the CSV; true when it was handed to the save step (a failure is an error toast). */
@@ -430,7 +422,7 @@ export async function uploadInstaller(file: File): Promise<{ url: string; size: 
   form.append('file', file)
   const { data } = await apiClient.post('/platform/desktop/upload', form)
   const d = isObj(data) ? data : {}
-  return { url: typeof d.url === 'string' ? d.url : '', size: Number(d.size) || 0 }
+  return { url: typeof d.url === 'string' ? d.url : '', size: count(d.size) }
 }
 
 export async function createRelease(body: ReleaseForm): Promise<void> {
@@ -497,7 +489,7 @@ export function modelTestBody(f: PoolModelConfig): ModelTestBody {
 
 export async function listModels(): Promise<ModelList> {
   const { data } = await apiClient.get('/platform/models')
-  const backup = isObj(data) ? Number(data.backup_model_id) : NaN
+  const backup = count(isObj(data) ? data.backup_model_id : NaN, NaN)
   return { items: items<PoolModelConfig>(data), ...(Number.isSafeInteger(backup) && backup >= 0 ? { backup_model_id: backup } : {}) }
 }
 
@@ -569,15 +561,14 @@ export function emptyReport(): PlatformReport {
 export function normaliseReport(data: unknown): PlatformReport {
   const d = isObj(data) ? data : {}
   const s = isObj(d.summary) ? d.summary : {}
-  const list = <T>(v: unknown) => (Array.isArray(v) ? (v as T[]) : [])
   return {
-    summary: Object.fromEntries(SUMMARY_KEYS.map((k) => [k, Number(s[k]) || 0])) as unknown as ReportSummary,
-    income_by_currency: list(d.income_by_currency),
-    ai_by_model: list(d.ai_by_model),
-    usage_by_kind: list(d.usage_by_kind),
-    credits_by_scene: list(d.credits_by_scene),
-    income_daily: list(d.income_daily),
-    new_tenants_daily: list(d.new_tenants_daily),
+    summary: Object.fromEntries(SUMMARY_KEYS.map((k) => [k, count(s[k])])) as unknown as ReportSummary,
+    income_by_currency: records(d.income_by_currency),
+    ai_by_model: records(d.ai_by_model),
+    usage_by_kind: records(d.usage_by_kind),
+    credits_by_scene: records(d.credits_by_scene),
+    income_daily: records(d.income_daily),
+    new_tenants_daily: records(d.new_tenants_daily),
   }
 }
 

@@ -5,6 +5,7 @@
 // "/platform", so the REST client sends the operator's token.
 import { apiClient } from './http'
 import { SS, ssGet, ssRemove, ssSet, storePlatformSignIn } from '@/storage'
+import { isRecord, items, records, texts } from '@/kit/answer'
 
 // ---------------------------------------------------------------- sign-in
 
@@ -74,7 +75,7 @@ export async function totpConfirm(preToken: string, code: string): Promise<TotpC
   const { data } = await apiClient.post('/platform/totp-confirm', { pre_token: preToken, code })
   const d = (data ?? {}) as { recovery_codes?: unknown; login?: unknown }
   const codes = Array.isArray(d.recovery_codes) ? d.recovery_codes.map((c) => String(c)) : []
-  const login = d.login && typeof d.login === 'object' ? (d.login as PlatformLoginAnswer) : null
+  const login = isRecord(d.login) ? (d.login as PlatformLoginAnswer) : null
   return { recovery_codes: codes, login }
 }
 
@@ -231,9 +232,19 @@ export function hasParams(p: unknown): boolean {
   return !!p && typeof p === 'object' && !Array.isArray(p) && Object.keys(p).length > 0
 }
 
+/** The settings document as stored; its lists keep only entries of their kind (rows, or texts). */
 export async function readPlatformSettings(): Promise<unknown> {
   const { data } = await apiClient.get('/platform/settings')
-  return data
+  if (!isRecord(data)) return data
+  const doc = { ...data }
+  const { compliance, register_guard: guard } = doc
+  if (isRecord(compliance) && Array.isArray(compliance.subprocessors)) {
+    doc.compliance = { ...compliance, subprocessors: records(compliance.subprocessors) }
+  }
+  if (isRecord(guard) && Array.isArray(guard.blocked_domains)) {
+    doc.register_guard = { ...guard, blocked_domains: texts(guard.blocked_domains) }
+  }
+  return doc
 }
 
 /** Sends some top-level members; the server replaces exactly those. */
@@ -262,8 +273,7 @@ export function inviteState(c: Pick<InviteCode, 'voided_at' | 'used_tenant_id'>)
 
 export async function listInviteCodes(): Promise<InviteCode[]> {
   const { data } = await apiClient.get('/platform/invite-codes')
-  const items = (data as { items?: unknown } | null)?.items
-  return Array.isArray(items) ? (items as InviteCode[]) : []
+  return items<InviteCode>(data)
 }
 
 /** `count` goes as typed (an emptied box sends ""): the server judges it. */
@@ -299,8 +309,7 @@ export function blankSmtp(): SmtpAccount {
 
 export async function listSmtpAccounts(): Promise<SmtpAccount[]> {
   const { data } = await apiClient.get('/platform/smtp-accounts')
-  const items = (data as { items?: unknown } | null)?.items
-  return Array.isArray(items) ? (items as SmtpAccount[]) : []
+  return items<SmtpAccount>(data)
 }
 
 export async function saveSmtpAccount(form: SmtpAccount): Promise<void> {
@@ -349,8 +358,7 @@ export interface BlockedWord {
 
 export async function listBlockedWords(): Promise<BlockedWord[]> {
   const { data } = await apiClient.get('/platform/sensitive-words')
-  const items = (data as { items?: unknown } | null)?.items
-  return Array.isArray(items) ? (items as BlockedWord[]) : []
+  return items<BlockedWord>(data)
 }
 
 export async function addBlockedWord(word: string): Promise<void> {

@@ -8,7 +8,7 @@
 // Reseller figures are integer minor units in CNY unless a row names its own
 // currency. Calls return the answer's useful part and reject unchanged on
 // failure; the rules below are pure and tested on their own.
-import { enc, items, paged } from '@/kit/answer'
+import { count, enc, items, paged, record, records } from '@/kit/answer'
 import { textToCents } from '@/kit/money'
 import type { Plan } from './billing'
 import { apiClient } from './http'
@@ -167,7 +167,7 @@ export function withdrawCurrencies(balances: PortalOverview['balances']): string
 }
 
 /** A number of the stats, or 0. */
-export { numOr0 as figure } from '@/kit/num'
+export { numOr0 as figure } from '@/kit/answer'
 
 /** The axis label of a trend day: "2024-05-06" → "05-06". */
 export const axisDay = (day: unknown): string => String(day ?? '').slice(5, 10)
@@ -223,13 +223,13 @@ export function profileBody(form: ProfileForm, loaded: ResellerProfile): Profile
 // ---- calls ----
 
 export async function readOverview(): Promise<PortalOverview> {
-  const { data } = await apiClient.get('/portal/overview')
-  return (data ?? {}) as PortalOverview
+  const d = record<PortalOverview>((await apiClient.get('/portal/overview')).data)
+  return Array.isArray(d.balances) ? { ...d, balances: records<Balance>(d.balances) } : d
 }
 
 export async function readStats(): Promise<PortalStats> {
-  const { data } = await apiClient.get('/portal/stats', { params: { days: 30 } })
-  return (data && typeof data === 'object' ? data : {}) as PortalStats
+  const d = record<PortalStats>((await apiClient.get('/portal/stats', { params: { days: 30 } })).data)
+  return { ...d, trend: records<TrendDay>(d.trend) }
 }
 
 export async function listPortalTenants(): Promise<PortalTenant[]> {
@@ -249,7 +249,7 @@ export async function listPortalPlans(): Promise<Plan[]> {
 /** Step 1 of a renewal: the order for the tenant; answers its id. */
 export async function orderRenewal(tenantId: number, planId: number): Promise<number> {
   const { data } = await apiClient.post(`/portal/tenants/${enc(tenantId)}/order`, { plan_id: planId })
-  const id = Number((data as { id?: unknown } | null)?.id)
+  const id = count(record(data).id, NaN)
   if (!Number.isFinite(id) || id <= 0) throw new Error('no order id in the answer')
   return id
 }

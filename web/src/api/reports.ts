@@ -4,9 +4,9 @@
 // announcements. Every function returns the answer's useful part and rejects
 // unchanged on failure (the page decides what a failure shows).
 import { apiClient } from './http'
-import { enc, items } from '@/kit/answer'
+import { enc, items, record, records } from '@/kit/answer'
 
-const list = <T>(v: unknown): T[] => (Array.isArray(v) ? (v as T[]) : [])
+const list = records
 
 /** The answer of GET /admin/overview (the members the dashboard reads). */
 export interface TenantOverview {
@@ -146,7 +146,7 @@ export async function getOverview(): Promise<TenantOverview> {
 export async function getTenantReport(days: number, channel = 0): Promise<TenantReport> {
   const params: Record<string, number> = { days }
   if (channel) params.channel = channel
-  const d = ((await apiClient.get('/admin/reports', { params })).data ?? {}) as Record<string, unknown>
+  const d = record((await apiClient.get('/admin/reports', { params })).data)
   return {
     trend: list(d.trend),
     channel_compare: list(d.channel_compare),
@@ -163,8 +163,15 @@ export async function getGroupReport(days: number): Promise<GroupFigures[]> {
 }
 
 export async function getCustomerReport(days: number): Promise<CustomerReport> {
-  const data = (await apiClient.get('/agent/reports/customers', { params: { days } })).data
-  return data && typeof data === 'object' ? (data as CustomerReport) : {}
+  const d = record<CustomerReport>((await apiClient.get('/agent/reports/customers', { params: { days } })).data)
+  return {
+    ...d,
+    stage_dist: list(d.stage_dist),
+    daily_new: list(d.daily_new),
+    channel_dist: list(d.channel_dist),
+    agent_stats: list(d.agent_stats),
+    funnel: list(d.funnel),
+  }
 }
 
 export async function listChannelChoices(): Promise<ChannelChoice[]> {

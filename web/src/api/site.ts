@@ -6,9 +6,7 @@
 import { readPlatformSettings, savePlatformSettings } from './platform'
 import { apiClient } from './http'
 import { languages } from '@/i18n'
-import { enc, items } from '@/kit/answer'
-
-const isObj = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v)
+import { enc, isRecord as isObj, items } from '@/kit/answer'
 
 // ---- settings members ----
 

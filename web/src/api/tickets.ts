@@ -3,7 +3,8 @@
 import { apiClient } from './http'
 import { compactQuery } from '@/kit/list'
 import { instantForSave, isBefore, toLocalInput } from '@/kit/datetime'
-import { enc, items, pageOf, type Page } from './crm'
+import { type Page } from './crm'
+import { enc, items, paged, record } from '@/kit/answer'
 
 /** 0 low, 1 medium, 2 high, 3 urgent */
 export type TicketPriority = number
@@ -134,7 +135,7 @@ export function editBody(t: Ticket, form: TicketEditForm) {
 // ---- calls ----
 
 export async function listTickets(query: Record<string, string | number>): Promise<Page<Ticket>> {
-  return pageOf<Ticket>((await apiClient.get('/agent/tickets', { params: query })).data)
+  return paged<Ticket>((await apiClient.get('/agent/tickets', { params: query })).data)
 }
 
 export async function getTicket(id: number): Promise<Ticket> {
@@ -162,12 +163,8 @@ export async function createTicketFromConversation(body: {
 }
 
 export async function listComments(id: number): Promise<TicketComments> {
-  const data = (await apiClient.get(`/agent/tickets/${enc(id)}/comments`)).data as { translations?: unknown } | null
-  const tr = data?.translations
-  return {
-    items: items<TicketComment>(data),
-    translations: tr && typeof tr === 'object' && !Array.isArray(tr) ? (tr as Record<string, string>) : {},
-  }
+  const data = (await apiClient.get(`/agent/tickets/${enc(id)}/comments`)).data
+  return { items: items<TicketComment>(data), translations: record<Record<string, string>>(record(data).translations) }
 }
 
 export async function listFollowers(id: number): Promise<TicketFollower[]> {

@@ -2,7 +2,8 @@
 // the workspace side panel, the customer record (linked visitors), the
 // blocklist and the tenant data page.
 import { apiClient } from './http'
-import { enc, items, pageOf, type Page } from './crm'
+import { type Page } from './crm'
+import { count, enc, items, paged, record } from '@/kit/answer'
 import type { Ticket } from './tickets'
 
 export interface Visitor {
@@ -54,7 +55,7 @@ export function visitorQuery(kw: string, channel: number, page: number): Record<
 }
 
 export async function listVisitors(query: Record<string, string | number>): Promise<Page<Visitor>> {
-  return pageOf<Visitor>((await apiClient.get('/agent/visitors', { params: query })).data)
+  return paged<Visitor>((await apiClient.get('/agent/visitors', { params: query })).data)
 }
 
 export interface ChannelChoice {
@@ -89,8 +90,7 @@ export async function updateVisitor(
 
 /** Makes a customer of the visitor; the new (or linked) customer's id. */
 export async function visitorToCustomer(id: number): Promise<number> {
-  const data = (await apiClient.post(`/agent/visitors/${enc(id)}/to-customer`)).data as { customer_id?: unknown } | null
-  const cid = Number(data?.customer_id)
+  const cid = count(record((await apiClient.post(`/agent/visitors/${enc(id)}/to-customer`)).data).customer_id, NaN)
   if (!Number.isSafeInteger(cid) || cid <= 0) throw new Error('no customer id in the answer')
   return cid
 }

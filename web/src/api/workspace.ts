@@ -2,7 +2,7 @@
 // `Message`. Every function returns the answer's useful part and rejects
 // unchanged on failure (the caller decides what a failure shows).
 import { apiClient } from './http'
-import { enc, items } from './crm'
+import { count, enc, isRecord, items, record, records } from '@/kit/answer'
 
 /** Conversation status: 0 AI handling, 1 queued, 2 with an agent, 3 resolved. */
 export type ConversationStatus = 0 | 1 | 2 | 3
@@ -147,7 +147,9 @@ export async function listAll(f: AllFilters): Promise<Conversation[]> {
 export async function getConversation(id: number): Promise<Conversation> {
   const data = (await apiClient.get(`/agent/conversations/${enc(id)}`)).data as Conversation | null
   if (!data || typeof data !== 'object') throw new Error('empty conversation answer')
-  return data
+  // the linked customer's tags are a list the side panel draws
+  const c = data.customer
+  return isRecord(c) && Array.isArray(c.tags) ? { ...data, customer: { ...c, tags: records(c.tags) } } : data
 }
 
 export async function claimConversation(id: number): Promise<void> {
@@ -191,9 +193,7 @@ export async function readMyStats(): Promise<MyStats> {
 }
 
 export async function readMyTrend(): Promise<TrendDay[]> {
-  const trend = ((await apiClient.get('/agent/reports/mine', { params: { days: 7 } })).data as { trend?: unknown } | null)
-    ?.trend
-  return Array.isArray(trend) ? (trend as TrendDay[]) : []
+  return records<TrendDay>(record((await apiClient.get('/agent/reports/mine', { params: { days: 7 } })).data).trend)
 }
 
 // ---- the composer and live translation ----
@@ -258,8 +258,7 @@ export async function retryTranslate(messageId: number | string): Promise<{ lang
 
 /** Translates the whole conversation again; the number of messages translated. */
 export async function retranslateAll(id: number): Promise<number> {
-  const n = Number(((await apiClient.post(`/agent/conversations/${enc(id)}/retranslate`)).data as { translated?: unknown } | null)?.translated)
-  return Number.isFinite(n) ? n : 0
+  return count(record((await apiClient.post(`/agent/conversations/${enc(id)}/retranslate`)).data).translated)
 }
 
 // ---- the conversation header's actions ----

@@ -20,6 +20,7 @@
 // as live (the agent's availability) must not claim a link that is down.
 import { wsBase } from '@/shell'
 import { LS, lsGet } from '@/storage'
+import { isRecord, records } from '@/kit/answer'
 
 /** Every frame, in both directions: a type and its data. */
 export interface WsFrame<T = unknown> {
@@ -130,10 +131,9 @@ export function createWsClient(): WsClient {
     if (t === 'msg.new') {
       raise(msgId(d))
     } else if (t === 'sync.batch') {
-      const messages = (d as { messages?: unknown } | null)?.messages
-      if (Array.isArray(messages)) {
+      if (isRecord(d) && Array.isArray(d.messages)) {
         const meta: ReplayMeta = { replay: true, downSince }
-        for (const m of messages) {
+        for (const m of records(d.messages)) {
           raise(msgId(m))
           call('msg.new', m, meta)
         }

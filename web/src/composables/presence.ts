@@ -16,5 +16,5 @@ export function isOwnPresence(d: unknown): d is PresenceFrame {
   return me !== '' && String(f.subject_kind) === '0' && f.subject_id !== undefined && String(f.subject_id) === me
 }
 
-/** A number read from an answer field: missing, null or unreadable count 0. */
-export { numOr0 } from '@/kit/num'
+/** A number read from an answer field (also as text): missing, null or unreadable count 0. */
+export { numOr0 } from '@/kit/answer'

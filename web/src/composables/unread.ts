@@ -10,7 +10,7 @@
 import { reactive } from 'vue'
 import { apiClient } from '@/api/http'
 import { wsClient } from '@/api/ws'
-import { numOr0 } from '@/kit/num'
+import { numOr0 } from '@/kit/answer'
 import { LS, lsGet } from '@/storage'
 import { coalesced } from './coalesce'
 import { perFrame } from './frames'

@@ -3,7 +3,9 @@
 // only: an answer that arrives after a newer load was started is dropped, so
 // a slow page 1 never overwrites page 2. A failed load empties the rows (no
 // stale rows under new filters; `keepOnError` keeps them and the page number
-// instead) and keeps the error text for the page to show.
+// instead) and keeps the error text for the page to show. A page that comes
+// back empty while pages before it hold rows (its last rows were deleted or
+// restored) gives way to the page before it.
 import { reactive } from 'vue'
 import { errorText } from '@/api/http'
 
@@ -46,17 +48,21 @@ export function useList<Row>(options: ListOptions<Row>): ListPage<Row> {
   const state = reactive({ rows: [], total: 0, page: 1, loading: false, error: '', loaded: false }) as ListState<Row>
   let seq = 0
 
-  async function load(page = state.page): Promise<boolean> {
+  /** Loads `page`; `before` is the page shown before (a failure with `keepOnError` goes back to it). */
+  async function run(page: number, before: number): Promise<boolean> {
     const mine = ++seq
-    const before = state.page
     state.page = Math.max(1, Math.floor(page) || 1)
     state.loading = true
     try {
       const answer = await options.fetch(state.page)
       if (mine !== seq) return false
       const items = Array.isArray(answer?.items) ? answer.items : []
+      const total = typeof answer?.total === 'number' && Number.isFinite(answer.total) ? answer.total : items.length
+      // A page past the last one (its rows were deleted or restored meanwhile):
+      // the page before it, or page 1 when nothing is left.
+      if (items.length === 0 && state.page > 1) return run(total > 0 ? state.page - 1 : 1, before)
       state.rows = items
-      state.total = typeof answer?.total === 'number' && Number.isFinite(answer.total) ? answer.total : items.length
+      state.total = total
       state.error = ''
       state.loaded = true
       return true
@@ -77,8 +83,8 @@ export function useList<Row>(options: ListOptions<Row>): ListPage<Row> {
 
   return {
     state,
-    load,
-    reset: () => load(1),
+    load: (page = state.page) => run(page, state.page),
+    reset: () => run(1, state.page),
     cancel() {
       seq++
       state.loading = false
@@ -103,7 +109,41 @@ export function compactQuery(values: Record<string, unknown>): Record<string, st
   return out
 }
 
-/** Number of pages for `total` rows of `size` each (at least 1). */
-export function pageCount(total: number, size: number): number {
-  return Math.max(1, Math.ceil((Number(total) || 0) / Math.max(1, size)))
+/** The largest page number a 32-bit page number can hold: no pager counts further. */
+export const MAX_PAGES = 2 ** 31 - 1
+
+/**
+ * Number of pages for `total` rows of `size` each: at least 1 (a total that is
+ * no number, or below 1, counts as no rows) and at most MAX_PAGES (an endless
+ * or absurdly large total stops there).
+ */
+export function pageCount(total: unknown, size: number): number {
+  const t = Number(total)
+  if (Number.isNaN(t) || t <= 0) return 1
+  return Math.min(MAX_PAGES, Math.max(1, Math.ceil(t / Math.max(1, size))))
+}
+
+/** One place of a condensed pager: a page's link, or a gap for the pages left out. */
+export type PagerItem = { page: number } | { gap: 'before' | 'after' }
+
+/**
+ * The links of a pager over `pages` pages around `page`: the first and the
+ * last page, the current one with two on each side, and a gap for each run of
+ * pages left out (a run of one page shows that page instead). At most nine
+ * places whatever the count; a current page outside 1…pages is drawn at the
+ * nearer end.
+ */
+export function pagerItems(page: number, pages: number): PagerItem[] {
+  const last = Math.min(MAX_PAGES, Math.max(1, Math.floor(Number(pages)) || 1))
+  const here = Math.min(last, Math.max(1, Math.floor(Number(page)) || 1))
+  let from = Math.max(2, here - 2)
+  let to = Math.min(last - 1, here + 2)
+  if (from === 3) from = 2
+  if (to === last - 2) to = last - 1
+  const out: PagerItem[] = [{ page: 1 }]
+  if (from > 2) out.push({ gap: 'before' })
+  for (let p = from; p <= to; p++) out.push({ page: p })
+  if (to < last - 1) out.push({ gap: 'after' })
+  if (last > 1) out.push({ page: last })
+  return out
 }

@@ -1,7 +1,7 @@
 // Dates, numbers and money in the UI language, and the tenant's currency.
 import { readonly, ref } from 'vue'
 import { currentLang } from '@/i18n'
-import { numOr0, readNumber } from '@/kit/num'
+import { numOr0, readNumber } from '@/kit/answer'
 import { LS, lsGet, lsRemove, lsSet } from '@/storage'
 
 /** A tenant bills in this currency unless it says otherwise. */

@@ -5,7 +5,7 @@
 import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { useRig } from './rig.mjs'
-import { fakeShellScript, mounted, seedStorage, TEST_DEFAULT_SERVER } from './support.mjs'
+import { countAskedTones, fakeShellScript, mounted, seedStorage, TEST_DEFAULT_SERVER } from './support.mjs'
 
 // The console alone: this file answers its requests itself.
 const { browser, consoleOnly: server } = useRig({ api: false, consoleOnly: true })
@@ -16,19 +16,11 @@ const CORS = {
   'access-control-allow-headers': 'authorization, content-type, x-ui-lang',
 }
 
-// Counts tones and records notifications in `window.__probe`, before the
-// console runs.
+// Records notifications in `window.__probe`, before the console runs; its
+// `tones` counts every tone the page asks for (countAskedTones).
 function probeScript() {
   const probe = { tones: 0, notifications: [], events: [] }
   window.__probe = probe
-  const Ctx = window.AudioContext
-  if (Ctx) {
-    const orig = Ctx.prototype.createOscillator
-    Ctx.prototype.createOscillator = function () {
-      probe.tones++
-      return orig.call(this)
-    }
-  }
   window.Notification = class {
     static permission = 'granted'
     static requestPermission() {
@@ -61,6 +53,7 @@ async function openAgent({ desktop = false, storage = {}, api = {}, hash = '#/ap
   const context = await browser.newContext({ locale })
   if (desktop) await context.addInitScript(fakeShellScript({ server_addr: TEST_DEFAULT_SERVER }))
   await context.addInitScript(probeScript)
+  await context.addInitScript(countAskedTones('__probe.tones'))
   const seed = { token: 'tok-1', role: '2', user_name: 'Ann', user_id: '7', ...storage }
   if (desktop) seed.server_addr = TEST_DEFAULT_SERVER
   await seedStorage(context, seed)

@@ -89,7 +89,7 @@ describe('administrators', () => {
 })
 
 describe('audit log', () => {
-  it('filters by operator and kind of event, and a failed page keeps the rows', async () => {
+  it('filters by operator and kind of event; a failed search shows its error and none of the old rows', async () => {
     const { context, page, errors } = await open('#/platform/audit')
     try {
       await page.locator('.au-row').first().waitFor()
@@ -112,7 +112,8 @@ describe('audit log', () => {
       await page.locator('.au-search').click()
       await answered('GET', '/api/platform/audit', asked)
       await page.waitForFunction(() => document.querySelector('.au-table').getAttribute('aria-busy') === 'false')
-      assert.equal(await page.locator('.au-row').count(), 2, 'the rows shown stay')
+      assert.equal(await page.locator('.au-row').count(), 0, 'no rows of a search that failed')
+      assert.equal(await page.locator('.empty-row[data-error]').innerText(), 'down')
       assert.deepEqual(errors, [])
     } finally {
       await context.close()

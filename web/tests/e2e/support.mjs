@@ -156,3 +156,59 @@ export async function exposeWorkspace(page) {
     throw new Error('no WorkspaceView on the page')
   })
 }
+
+/**
+ * An init script that replaces the page's audio context with a stand-in that
+ * counts the tones started, in `window[counter]` (a number; for
+ * "__probe.tones", the member of that object). Its clock, by default, moves
+ * on a second at every look, so each tone is over before the next is asked
+ * for: the rule that drops a tone asked for while another still sounds drops
+ * none, and the count is every tone the page asked for, not the tones that
+ * sounded. With `heldClock` the test holds the clock instead
+ * (`window.__audioTime`, seconds) and `window.__contexts` counts the contexts
+ * made, for tests of that rule itself.
+ */
+export function fakeAudioScript({ counter = '__tones', heldClock = false } = {}) {
+  const body = (path, held) => {
+    const [first, member] = path.split('.')
+    const count = () => {
+      if (member) window[first][member]++
+      else window[first]++
+    }
+    if (!member) window[first] = 0
+    if (held) {
+      window.__audioTime = 0
+      window.__contexts = 0
+    }
+    window.AudioContext = class {
+      constructor() {
+        if (held) window.__contexts++
+        this.clock = 0
+        this.destination = {}
+        this.state = 'running'
+      }
+      get currentTime() {
+        return held ? window.__audioTime : (this.clock += 1)
+      }
+      createOscillator() {
+        return { type: '', frequency: { value: 0 }, connect() {}, disconnect() {}, start: count, stop() {}, onended: null }
+      }
+      createGain() {
+        return { gain: { value: 0 }, connect() {}, disconnect() {} }
+      }
+      suspend() {
+        return Promise.resolve()
+      }
+      resume() {
+        return Promise.resolve()
+      }
+      close() {
+        return Promise.resolve()
+      }
+    }
+  }
+  return `(${body.toString()})(${JSON.stringify(counter)}, ${JSON.stringify(heldClock)})`
+}
+
+/** Counts every alert tone the page asks for (see fakeAudioScript). */
+export const countAskedTones = (counter = '__tones') => fakeAudioScript({ counter })

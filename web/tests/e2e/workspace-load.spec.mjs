@@ -7,7 +7,7 @@
 import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { tenantSession, until as untilIn, useRig } from './rig.mjs'
-import { exposeWorkspace } from './support.mjs'
+import { exposeWorkspace, fakeAudioScript } from './support.mjs'
 
 const { api, open } = useRig()
 
@@ -175,40 +175,8 @@ describe('a long thread', () => {
   })
 })
 
-/**
- * Tones counted by the oscillators they start, in a stand-in audio context
- * whose clock the test holds (`window.__audioTime`, seconds).
- */
-function heldAudio() {
-  window.__tones = 0
-  window.__audioTime = 0
-  window.__contexts = 0
-  window.AudioContext = class {
-    constructor() {
-      window.__contexts++
-      this.destination = {}
-      this.state = 'running'
-    }
-    get currentTime() {
-      return window.__audioTime
-    }
-    createOscillator() {
-      return { type: '', frequency: { value: 0 }, connect() {}, disconnect() {}, start: () => window.__tones++, stop() {}, onended: null }
-    }
-    createGain() {
-      return { gain: { value: 0 }, connect() {}, disconnect() {} }
-    }
-    suspend() {
-      return Promise.resolve()
-    }
-    resume() {
-      return Promise.resolve()
-    }
-    close() {
-      return Promise.resolve()
-    }
-  }
-}
+/** Tones counted by the oscillators they start, in an audio context whose clock the test holds (`window.__audioTime`, seconds). */
+const heldAudio = fakeAudioScript({ heldClock: true })
 
 describe('alert tones in a burst', () => {
   it('50 visitor messages in one burst sound one tone; the next message after it ended sounds again', async () => {

@@ -6,24 +6,12 @@
 import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { tenantSession, until, useRig } from './rig.mjs'
+import { countAskedTones } from './support.mjs'
 
 const { api, open, requestsTo } = useRig()
 
-// Counts the alert tones: every tone starts an oscillator (in the page's one audio context).
-const COUNT_TONES = `(() => {
-  window.__tones = 0
-  class CountingAudioContext {
-    constructor() { this.currentTime = 0; this.destination = {}; this.state = 'suspended' }
-    createOscillator() {
-      return { type: '', frequency: { value: 0 }, connect() {}, disconnect() {}, start() { window.__tones++ }, stop() {}, onended: null }
-    }
-    createGain() { return { gain: { value: 0 }, connect() {}, disconnect() {} } }
-    suspend() { return Promise.resolve() }
-    resume() { return Promise.resolve() }
-    close() { return Promise.resolve() }
-  }
-  window.AudioContext = CountingAudioContext
-})()`
+// Counts every alert tone the page asks for (see countAskedTones).
+const COUNT_TONES = countAskedTones()
 
 /** The agent (user 2) on the workspace. */
 async function openWorkspace({ hash = '#/app', ready = '.ws-page', lang = 'en' } = {}) {

@@ -70,6 +70,20 @@ describe('deals', () => {
     expect(($('.deal-row[data-id="7"] .move') as HTMLSelectElement).value).toBe('2')
   })
 
+  it('a failed reload under another stage shows its error in the table and none of the old deals; the tiles stay', async () => {
+    page = await mountPage(DealsView, { path: '/app/deals', routes: dealRoutes })
+    expect($$('.deal-row')).toHaveLength(2)
+    page.http.on('GET', '/agent/deals', { status: 500, body: { message: 'Deal store down' } })
+    await setValue('.f-stage', '2')
+    expect($$('.deal-row')).toHaveLength(0)
+    expect($('.empty-row[data-error]')?.textContent).toBe('Deal store down')
+    expect($$('.tile')).toHaveLength(3)
+    dealRoutes(page.http)
+    await click('.tile[data-stage="2"]')
+    expect($$('.deal-row').map((r) => r.dataset.id)).toEqual(['7'])
+    expect($('.empty-row')).toBeNull()
+  })
+
   it('a tile of a stage without deals filters the list to none and keeps every tile', async () => {
     page = await mountPage(DealsView, { path: '/app/deals', routes: dealRoutes })
     await click('.tile[data-stage="3"]')
@@ -130,6 +144,33 @@ describe('customer trash', () => {
     expect(bodies(page.http, 'POST', '/admin/customers/restore')).toEqual([{ ids: [1, 2] }])
     expect(errorToasts()).toEqual(['Trash offline'])
     expect($$('.trash-row')).toHaveLength(2)
+  })
+})
+
+describe('customer trash, the last row of the last page', () => {
+  it('restoring it goes back to the page before, with its rows and the new total', async () => {
+    const stored = Array.from({ length: 21 }, (_, i) => trashRow(i + 1, day))
+    page = await mountPage(CustomerTrashView, {
+      path: '/app/customers/trash',
+      storage: { role: '1' },
+      routes: (http) =>
+        http
+          .on('GET', '/agent/customers/trash', (req) => {
+            const p = Number(req.params?.page)
+            return { body: { items: stored.slice((p - 1) * 20, p * 20), total: stored.length } }
+          })
+          .on('POST', '/agent/customers/21/restore', () => {
+            stored.pop()
+            return { body: {} }
+          }),
+    })
+    await click('.pg-next')
+    expect([$('.pg-num')?.textContent, $$('.trash-row').map((r) => r.dataset.id)]).toEqual(['2 / 2', ['21']])
+    await click('.trash-row[data-id="21"] .restore')
+    expect(page.http.requests.filter((r) => r.url === '/agent/customers/trash').map((r) => r.params)).toEqual([{ page: 1 }, { page: 2 }, { page: 2 }, { page: 1 }])
+    expect($$('.trash-row')).toHaveLength(20)
+    expect($('.trash-total')?.textContent).toBe('20')
+    expect($('.empty-row')).toBeNull()
   })
 })
 
@@ -261,6 +302,21 @@ describe('customer import', () => {
     expect(lines[250]).toBe('252,Failed,"bad 249"')
   })
 
+  it('a file is imported once: after a successful import the start stays disabled until a new file is chosen', async () => {
+    page = await mountPage(CustomerImportView, { path: '/app/customers/import', storage: { role: '1' }, routes: (h) => importRoutes(h) })
+    await chooseFile()
+    await click('.start')
+    expect(page.http.count('POST', '/admin/customers/import')).toBe(1)
+    expect(($('.start') as HTMLButtonElement).disabled).toBe(true)
+    await click('.start')
+    expect(page.http.count('POST', '/admin/customers/import')).toBe(1)
+    await click('.reupload')
+    await chooseFile('more.csv')
+    expect(($('.start') as HTMLButtonElement).disabled).toBe(false)
+    await click('.start')
+    expect(page.http.count('POST', '/admin/customers/import')).toBe(2)
+  })
+
   it('a failed upload shows the error under the card and stays at step 1; the same file can be chosen again', async () => {
     page = await mountPage(CustomerImportView, {
       path: '/app/customers/import',
@@ -299,7 +355,8 @@ describe('customer import', () => {
     expect($('.sum-fail')?.textContent).toBe('250')
     expect($('.bad-rows') ?? $('.all-ok')).toBeNull()
     expect(($('.download-bad') as HTMLButtonElement).disabled).toBe(true)
-    expect(($('.start') as HTMLButtonElement).disabled).toBe(false)
+    // the import itself ran: starting it again would import the rows twice
+    expect(($('.start') as HTMLButtonElement).disabled).toBe(true)
   })
 
   it('an answer that is no array counts as no rows', async () => {
@@ -488,6 +545,20 @@ describe('customer record', () => {
     expect($('.tl-item[data-id="12"] .sub')?.textContent).toContain('0 messages')
     await click('.tl-item[data-id="12"] .unfold')
     expect($('.msgs')).toBeNull()
+  })
+
+  it('a failed timeline reload under another kind shows its error and none of the old items', async () => {
+    page = await openRecord()
+    expect($$('.tl-item')).toHaveLength(3)
+    page.http.on('GET', '/agent/customers/1/timeline', { status: 500, body: { message: 'Timeline offline' } })
+    await setValue('.tl-kind', 'ticket')
+    expect($$('.tl-item')).toHaveLength(0)
+    expect($('.tl-empty[data-error]')?.textContent?.trim()).toBe('Timeline offline')
+    expect($('.load-more')).toBeNull()
+    page.http.on('GET', '/agent/customers/1/timeline', { body: { items: [tlItem('ticket', 31)] } })
+    await setValue('.tl-kind', 'ticket')
+    expect($$('.tl-item').map((i) => i.dataset.kind)).toEqual(['ticket'])
+    expect($('.tl-empty')).toBeNull()
   })
 
   it('load more after a page of exactly 30 followed by an empty page hides the button and keeps the items', async () => {

@@ -2,9 +2,10 @@
 // one empty row (its text, or the failure of the last load) while there are none.
 import { beforeAll, describe, expect, it } from 'vitest'
 import { mount } from '@vue/test-utils'
-import { h } from 'vue'
+import { h, withDirectives } from 'vue'
 import { setLang, translate } from '@/i18n'
 import ListTable from '@/kit/ListTable.vue'
+import { vRowOpen } from '@/kit/rowOpen'
 
 beforeAll(() => setLang('en'))
 
@@ -40,5 +41,52 @@ describe('ListTable', () => {
     expect(w.find('.empty-row td').attributes('colspan')).toBe('4')
     const kids = w.find('.table-card').element.children
     expect([...kids].map((e) => e.tagName)).toEqual(['H3', 'TABLE', 'DIV'])
+  })
+})
+
+describe('v-row-open', () => {
+  function table(opened: string[]) {
+    return mount(
+      {
+        directives: { rowOpen: vRowOpen },
+        setup: () => () =>
+          h('table', [
+            h('tbody', [
+              withDirectives(h('tr', { class: 'row' }, [h('td', [h('input', { type: 'checkbox', class: 'tick' })]), h('td', [h('button', { class: 'act' }, 'x')])]), [
+                [vRowOpen, () => opened.push('row')],
+              ]),
+            ]),
+          ]),
+      },
+      { attachTo: document.body },
+    )
+  }
+  const key = (el: Element, init: KeyboardEventInit) => el.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true, ...init }))
+
+  it('the row is in the Tab order and opens on a click and on Enter', async () => {
+    const opened: string[] = []
+    const w = table(opened)
+    const tr = w.find('tr.row').element as HTMLElement
+    expect(tr.tabIndex).toBe(0)
+    tr.focus()
+    expect(document.activeElement).toBe(tr)
+    await w.find('tr.row').trigger('click')
+    expect(key(tr, {})).toBe(false)
+    expect(opened).toEqual(['row', 'row'])
+    w.unmount()
+  })
+
+  it.each<[string, KeyboardEventInit, string]>([
+    ['another key', { key: ' ' }, 'tr'],
+    ['the Enter of an input-method composition', { isComposing: true }, 'tr'],
+    ['a held-down Enter repeating', { repeat: true }, 'tr'],
+    ['Enter on a control inside the row', {}, '.act'],
+    ['Enter on a tick box inside the row', {}, '.tick'],
+  ])('%s opens nothing', (_n, init, target) => {
+    const opened: string[] = []
+    const w = table(opened)
+    key(w.find(target).element, init)
+    expect(opened).toEqual([])
+    w.unmount()
   })
 })

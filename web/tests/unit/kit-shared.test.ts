@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { errorText } from '@/api/http'
 import { translate } from '@/i18n'
-import { enc, items, paged } from '@/kit/answer'
+import { count, enc, items, num, paged, records, texts } from '@/kit/answer'
 import { usePasswordChange } from '@/kit/password-change'
 
 const g = { global: { mocks: { $t: translate } } }
@@ -16,25 +16,61 @@ afterEach(() => {
 })
 
 describe('answers', () => {
+  const a = { id: 1 }
+  const b = { id: 2 }
   it.each<[unknown, unknown[]]>([
-    [{ items: [1, 2] }, [1, 2]],
+    [{ items: [a, b] }, [a, b]],
+    [{ items: [a, null, 7, 'x', [3], true, undefined, b] }, [a, b]],
+    [{ items: [null, 1, 'x'] }, []],
     [{ items: 'x' }, []],
     [{}, []],
     [null, []],
-    [[1, 2], []],
+    [[a, b], []],
     ['items', []],
   ])('items of %j: %j', (data, want) => {
     expect(items(data)).toEqual(want)
   })
 
   it.each<[unknown, { items: unknown[]; total: number }]>([
-    [{ items: [1], total: 7 }, { items: [1], total: 7 }],
-    [{ items: [1], total: '7' }, { items: [1], total: 7 }],
-    [{ items: [1, 2], total: 'many' }, { items: [1, 2], total: 2 }],
-    [{ items: [1, 2] }, { items: [1, 2], total: 2 }],
+    [{ items: [a], total: 7 }, { items: [a], total: 7 }],
+    [{ items: [a], total: '7' }, { items: [a], total: 7 }],
+    [{ items: [a], total: ' 12 ' }, { items: [a], total: 12 }],
+    [{ items: [a, null, b], total: 'many' }, { items: [a, b], total: 2 }],
+    [{ items: [a, b] }, { items: [a, b], total: 2 }],
+    [{ items: [a], total: null }, { items: [a], total: 1 }],
+    [{ items: [a], total: '' }, { items: [a], total: 1 }],
+    [{ items: [a], total: Infinity }, { items: [a], total: 1 }],
+    [{ items: [a], total: '1e999' }, { items: [a], total: 1 }],
+    [{ items: [a], total: 1e12 }, { items: [a], total: 1e12 }],
+    [{ items: [a], total: -5 }, { items: [a], total: 0 }],
+    [{ items: [a], total: 7.9 }, { items: [a], total: 7 }],
     [undefined, { items: [], total: 0 }],
   ])('paged %j: %j', (data, want) => {
     expect(paged(data)).toEqual(want)
+  })
+
+  it.each<[unknown, number]>([
+    [3, 3],
+    ['3', 3],
+    [' 4.5 ', 4.5],
+    ['', NaN],
+    ['  ', NaN],
+    ['abc', NaN],
+    [null, NaN],
+    [undefined, NaN],
+    [true, NaN],
+    [[1], NaN],
+    [{}, NaN],
+  ])('num(%j) = %s', (v, want) => {
+    expect(num(v)).toBe(want)
+    expect(count(v)).toBe(Number.isFinite(want) ? want : 0)
+  })
+
+  it('records and texts keep the entries of their kind', () => {
+    expect(records([a, null, 'x', 2, [a], b])).toEqual([a, b])
+    expect(records({ items: [a] })).toEqual([])
+    expect(texts(['x', null, 7, { y: 1 }, 'z'])).toEqual(['x', 'z'])
+    expect(texts('x')).toEqual([])
   })
 
   it('an id is one path segment', () => {

@@ -80,6 +80,42 @@ describe('useList', () => {
     expect([list.state.rows, list.state.total, list.state.page, list.state.error]).toEqual([[2], 41, 2, 'Server down'])
   })
 
+  it.each<[string, number, number, number, number[]]>([
+    // rows left, rows a page, the page asked for: the pages read and the page shown
+    ['the last row of page 2 went', 20, 20, 2, [2, 1]],
+    ['the rows of pages 3 and 2 went', 20, 20, 3, [3, 2, 1]],
+    ['everything went', 0, 20, 3, [3, 1]],
+    ['page 2 still holds a row', 21, 20, 2, [2]],
+    ['page 1 empty stays page 1', 0, 20, 1, [1]],
+  ])('an empty page past the last gives way to the one before: %s', async (_n, stored, size, asked, read) => {
+    const pages: number[] = []
+    const list = useList<number>({
+      fetch: async (page) => {
+        pages.push(page)
+        return { items: Array.from({ length: stored }, (_, i) => i).slice((page - 1) * size, page * size), total: stored }
+      },
+    })
+    expect(await list.load(asked)).toBe(true)
+    expect(pages).toEqual(read)
+    expect(list.state.page).toBe(read.at(-1))
+    expect(list.state.total).toBe(stored)
+    expect(list.state.rows.length).toBe(Math.min(size, Math.max(0, stored - (read.at(-1)! - 1) * size)))
+    expect(list.state.loading).toBe(false)
+  })
+
+  it('an answer for a page left meanwhile is dropped, also while stepping back', async () => {
+    const held = deferred<{ items: number[]; total: number }>()
+    let n = 0
+    const list = useList<number>({ fetch: async (page) => (n++ === 1 ? held.promise : { items: page === 1 ? [1] : [], total: 1 }) })
+    const first = list.load(2) // empty: steps back to page 1, whose answer is held
+    await Promise.resolve()
+    const second = list.reset()
+    expect(await second).toBe(true)
+    held.resolve({ items: [99], total: 1 })
+    expect(await first).toBe(false)
+    expect(list.state.rows).toEqual([1])
+  })
+
   it('reads answers without items or total as empty', async () => {
     const list = useList<number>({ fetch: async () => ({}) as never })
     await list.load()

@@ -61,6 +61,15 @@ describe('invoices', () => {
     expect(toasts.some((t) => t.type === 'success' && t.text === 'Saved')).toBe(true)
   })
 
+  it('a failed read under another status shows why and none of the requests of the status before', async () => {
+    const p = await open('Invoices', '/platform/invoices', (http) => http.on('GET', '/platform/invoices', { body: { items: invoices } }))
+    expect($$('.pi-row')).toHaveLength(3)
+    p.http.on('GET', '/platform/invoices', { status: 500, body: { message: 'Invoice store down' } })
+    await setValue('#pi-status', '1')
+    expect($$('.pi-row')).toHaveLength(0)
+    expect(text('.load-error')).toBe('Invoice store down')
+  })
+
   it('opens an invoice link only when it is http(s) or a server path', async () => {
     const opened = vi.spyOn(window, 'open').mockImplementation(() => null)
     await open('Invoices', '/platform/invoices', (http) => http.on('GET', '/platform/invoices', { body: { items: invoices } }))

@@ -299,7 +299,7 @@ describe('audit log', () => {
     expect(saved.map((s) => s.name)).toEqual(['audit-log.csv'])
   })
 
-  it('a failed load keeps the rows shown and says nothing', async () => {
+  it('a failed load shows its error in the table and no rows of other filters or pages', async () => {
     let fail = false
     page = await mountPage(await view('Audit'), {
       path: '/platform/audit',
@@ -311,9 +311,13 @@ describe('audit log', () => {
     })
     fail = true
     await click('.au-next')
+    expect($$('.au-row')).toHaveLength(0)
+    expect(text('.empty-row[data-error]')).toBe('down')
+    expect(errorToasts()).toEqual([])
+    fail = false
+    await click('.au-search')
     expect($$('.au-row')).toHaveLength(1)
     expect(text('.au-count')).toContain('page 1 of 2')
-    expect(errorToasts()).toEqual([])
   })
 })
 

@@ -109,7 +109,9 @@ describe('route tables', () => {
     }
     for (const n of ['SetupView', 'WorkspaceView', 'AccountShell', 'BillingSmsView', 'DesktopReleasesView', 'PlaceholderView'])
       expect(names.has(n), n).toBe(true)
-  })
+    // Loading every page transforms most of the console's sources: on a busy
+    // machine that alone can take longer than a test's usual limit.
+  }, 240_000)
 
   it('the desktop table lacks registration, the portal and the platform console', () => {
     const paths = walk(buildRoutes(true)).map((r) => r.path)

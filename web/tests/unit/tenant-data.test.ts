@@ -440,7 +440,7 @@ describe('erasure', () => {
 })
 
 describe('security log and storage', () => {
-  it('the filter reads the log again with the event; a failed read keeps the rows', async () => {
+  it('the filter reads the log again with the event; a failed read shows its error and none of the old rows', async () => {
     await openData((h) =>
       h.on('GET', '/admin/security-logs', (req) => ({
         body: { items: [{ id: 1, event: req.params?.event || 'login_ok', ip: '', detail: 'd', created_at: '2024-05-01T00:00:00Z' }] },
@@ -451,9 +451,10 @@ describe('security log and storage', () => {
     await setValue('.lg-event', 'csv_export')
     expect(page!.http.requests.at(-1)!.params).toEqual({ event: 'csv_export' })
     expect(cells('.lg-row')[0]).toMatch(/^csv_export - d/)
-    page!.http.on('GET', '/admin/security-logs', { status: 500, body: {} })
+    page!.http.on('GET', '/admin/security-logs', { status: 500, body: { message: 'Log store down' } })
     await setValue('.lg-event', 'login_fail')
-    expect(cells('.lg-row')[0]).toMatch(/^csv_export/)
+    expect(cells('.lg-row')).toEqual([])
+    expect($('.lg-pane .empty-row[data-error]')?.textContent).toBe('Log store down')
   })
 
   it('storage figures', async () => {

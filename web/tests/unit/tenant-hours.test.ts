@@ -192,13 +192,13 @@ describe('LeavesView', () => {
     expect($('.lv-row[data-id="2"] .lv-badge')!.dataset.handled).toBe('1')
   })
 
-  it('a failed read keeps the list and the page shown, with an error toast', async () => {
+  it('a failed read says why, with an error toast and in the table, and shows none of the old rows', async () => {
     const p = await openLeaves(41)
     p.http.on('GET', '/admin/leave-messages', { status: 500, body: { message: 'Down' } })
-    await click('.pg-link[data-page="2"]')
+    await setValue('.lv-filter', 'false')
     expect(errorToasts()).toEqual(['Down'])
-    expect($$('.lv-row')).toHaveLength(2)
-    expect($('.pg-link.on')!.dataset.page).toBe('1')
+    expect($$('.lv-row')).toHaveLength(0)
+    expect($('.empty-row[data-error]')?.textContent).toBe('Down')
   })
 
   it('export reads every message as a file (no filter) and saves it under the catalogue name', async () => {

@@ -393,18 +393,18 @@ describe('a burst of frames', () => {
 })
 
 describe('lists', () => {
-  it('a tab whose load fails is empty; a filter or pager load that fails keeps the rows', async () => {
+  it('a tab or filter load that fails empties the list (no rows of the filter before); a pager load that fails keeps the rows', async () => {
     await start()
     ws!.setTab('all')
     await settle()
     expect(ws!.state.rows).toHaveLength(3)
     http.on('GET', '/agent/conversations/all', { status: 500 })
-    ws!.filtersChanged()
-    await settle()
-    expect(ws!.state.rows).toHaveLength(3)
     ws!.goPage(1)
     await settle()
     expect(ws!.state.rows).toHaveLength(3)
+    ws!.filtersChanged()
+    await settle()
+    expect(ws!.state.rows).toHaveLength(0)
     http.on('GET', '/agent/conversations/queue', { status: 500 })
     ws!.setTab('queue')
     await settle()

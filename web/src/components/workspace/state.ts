@@ -249,8 +249,9 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
   }
 
   /** A select of the "all" tab changed: the same page of the new filter. */
+  /** A filter changed: a failed load empties the list, as a tab load does (no rows of the filter before stay). */
   function filtersChanged(): void {
-    void loadList(true)
+    void loadList()
   }
 
   function goPage(delta: number): void {

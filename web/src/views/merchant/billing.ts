@@ -64,7 +64,7 @@ export const ledgerKindKey = (kind: number) => (kind >= 1 && kind <= 5 ? `ledger
 export const smsKindKey = (kind: number) => (kind >= 0 && kind <= 4 ? `sm.kind.${kind}` : 'sm.kind.other')
 
 /** A figure of an answer (a number or its decimal text), else 0. */
-export { numOr0 as n0 } from '@/kit/num'
+export { numOr0 as n0 } from '@/kit/answer'
 
 /** A signed change: "+" before positive values. */
 export const signed = (n: number, text: string) => (n > 0 ? '+' + text : text)

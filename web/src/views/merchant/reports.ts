@@ -4,19 +4,10 @@
 import { translate } from '@/i18n'
 import { fmtDate, fmtNumber } from '@/ui/format'
 import type { SceneCredits } from '@/api/reports'
+import { count, num } from '@/kit/answer'
 
-/** A number from the server (numbers may arrive as text); NaN when it is none. */
-export function num(v: unknown): number {
-  if (typeof v === 'number') return v
-  if (typeof v === 'string' && v.trim() !== '') return Number(v)
-  return NaN
-}
-
-/** A count from the server: its number, 0 when it is none. */
-export function count(v: unknown): number {
-  const x = num(v)
-  return Number.isFinite(x) ? x : 0
-}
+/** The number readers of the server's answers (numbers may arrive as text). */
+export { count, num }
 
 /** round(n / d × 100) followed by "%"; "-" unless d is a non-zero number. */
 export function rate(n: unknown, d: unknown): string {

@@ -5,6 +5,7 @@
 import { onActivated, ref, type Ref } from 'vue'
 import type { DataExportJob, ExportKind, NotifySettings } from '@/api/data'
 import { NOTIFY_EVENTS } from '@/api/data'
+import { count, record, texts } from '@/kit/answer'
 
 // The word of each CSV export in the file name, per UI language.
 const EXPORT_WORDS: Record<string, Record<ExportKind, string>> = {
@@ -56,13 +57,11 @@ export function notifyDefaults(): NotifySettings {
   return { receivers: { phones: [], emails: [] }, credits_low_threshold: 100, bad_ratings_count: 3, events }
 }
 
-const obj = (v: unknown): Record<string, unknown> => (v && typeof v === 'object' && !Array.isArray(v) ? (v as Record<string, unknown>) : {})
-const texts = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === 'string') : [])
+const obj = record
 
 /** A stored count, or its default when absent, 0 or unreadable. */
 function countOr(v: unknown, fallback: number): number {
-  const n = typeof v === 'string' && v.trim() !== '' ? Number(v) : typeof v === 'number' ? v : NaN
-  return Number.isFinite(n) && n !== 0 ? n : fallback
+  return count(v) || fallback
 }
 
 /**
