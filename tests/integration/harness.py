@@ -115,9 +115,13 @@ class Home:
         mimeapps.list, which is how the shell's URL opener finds the browser).
         Returns a function that gives the addresses opened so far."""
         opened = os.path.join(self.root, "opened-urls.txt")
-        script = os.path.join(self.root, "fake-browser.sh")
+        script = self.fake_browser_script
+        # Each start also notes the signal state it began with (blocked and
+        # ignored signals, see browser_signal_states).
         with open(script, "w") as f:
-            f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> %s\n' % opened)
+            f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> %s\n' % opened
+                    + "state=$(grep -E '^Sig(Blk|Ign):' /proc/$$/status | tr '\\n' ' ')\n"
+                    + 'printf "%%s\\n" "$state" >> %s\n' % self._browser_signals)
         os.chmod(script, 0o755)
         apps = os.path.join(self.env["XDG_DATA_HOME"], "applications")
         os.makedirs(apps, exist_ok=True)
@@ -135,6 +139,32 @@ class Home:
             except FileNotFoundError:
                 return []
         return opened_urls
+
+    @property
+    def fake_browser_script(self):
+        return os.path.join(self.root, "fake-browser.sh")
+
+    @property
+    def _browser_signals(self):
+        return os.path.join(self.root, "browser-signals.txt")
+
+    def browser_signal_states(self):
+        """For each start of the fake browser, in order, its blocked and its
+        ignored signals as numbers: [{"SigBlk": 0, "SigIgn": 0}, …]."""
+        try:
+            with open(self._browser_signals) as f:
+                lines = f.read().splitlines()
+        except FileNotFoundError:
+            return []
+        states = []
+        for line in lines:
+            fields = line.split()
+            states.append({fields[i].rstrip(":"): int(fields[i + 1], 16) for i in range(0, len(fields) - 1, 2)})
+        return states
+
+    def browsers_running(self):
+        """Whether a start of the fake browser is still running."""
+        return subprocess.run(["pgrep", "-f", self.fake_browser_script], capture_output=True).returncode == 0
 
     def exit_reporting(self, binary=None):
         """An `ExitReport`: a wrapper script to start instead of the executable
