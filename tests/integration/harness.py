@@ -3,6 +3,7 @@ the built executable, a small W3C WebDriver client over WebKitWebDriver, and
 X11 helpers. The tests run under `xvfb-run -a dbus-run-session`."""
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -17,6 +18,15 @@ SOURCE_DIR = os.environ.get("OVRIX_SOURCE_DIR", "")
 BUILD_DIR = os.environ.get("OVRIX_BUILD_DIR", "")
 # The test shell around the page bridge (bridge_shell.cpp), which loads a test page instead of the console.
 BRIDGE_SHELL = os.environ.get("OVRIX_BRIDGE_SHELL", "")
+
+
+# What GTK, GDK and GLib write on standard error when the program misuses them.
+_TOOLKIT_COMPLAINT = re.compile(r"\b(Gdk|Gtk|GLib|GLib-GObject|GLib-GIO)-(CRITICAL|WARNING)\b")
+
+
+def toolkit_complaints(text):
+    """The lines of a program's standard error in which the toolkit complains."""
+    return [line for line in text.splitlines() if _TOOLKIT_COMPLAINT.search(line)]
 
 
 def wait_until(predicate, timeout=30.0, interval=0.1, what="condition"):

@@ -7,7 +7,6 @@ Besides, in the same runs: a page script opens nothing outside the program
 without a click, a click does, and the browser the client starts begins with
 no signal blocked or ignored that its starter had not."""
 import os
-import re
 import signal
 import socket
 import subprocess
@@ -15,10 +14,6 @@ import unittest
 
 import client
 import harness
-
-# What GTK, GDK and GLib write on standard error when the program misuses them.
-TOOLKIT_COMPLAINT = re.compile(r"\b(Gdk|Gtk|GLib|GLib-GObject|GLib-GIO)-(CRITICAL|WARNING)\b")
-
 
 def running(pid):
     """True while the process exists and is not a zombie."""
@@ -97,7 +92,8 @@ class SignalTest(unittest.TestCase):
         send()
         self.assertEqual(c.proc.wait(60), 0)
         harness.wait_until(lambda: not any(running(p) for p in tree), what="the client's processes gone")
-        self.assertEqual([l for l in c.stderr().splitlines() if TOOLKIT_COMPLAINT.search(l)], [])
+        # Standard error stays quiet on a bare display.
+        self.assertEqual(harness.toolkit_complaints(c.stderr()), [])
         self.assertTrue(os.path.exists(self.state_file))
 
     def assert_kept(self, c, value):
