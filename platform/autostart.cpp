@@ -51,18 +51,10 @@ std::string autostart_entry(std::string_view name, std::string_view executable) 
   return entry;
 }
 
-Result<std::string> autostart_file(std::string_view name) {
-  const char* xdg = g_getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (xdg && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const char* home = g_getenv("HOME");
-    if (!home || home[0] != '/') home = g_get_home_dir();
-    if (!home || home[0] != '/') return Error{"no home directory"};
-    base = std::string(home) + "/.config";
-  }
-  return base + "/autostart/" + std::string(name) + ".desktop";
+Result<UserFile> autostart_file(std::string_view name) {
+  auto root = user_config_dir();
+  if (!root) return root.error();
+  return UserFile{*root, "autostart/" + std::string(name) + ".desktop"};
 }
 
 namespace {
@@ -88,7 +80,7 @@ Result<void> AutostartService::start(App& app) {
   c.add("autostart", "is_enabled", [name](const CommandCall&, CommandReply reply) {
     auto file = autostart_file(name);
     if (!file) return reply(file.error());
-    reply(nlohmann::json(static_cast<bool>(g_file_test(file->c_str(), G_FILE_TEST_EXISTS))));
+    reply(nlohmann::json(static_cast<bool>(g_file_test(file->path().c_str(), G_FILE_TEST_EXISTS))));
   });
   c.add("autostart", "enable", [name](const CommandCall&, CommandReply reply) {
     auto file = autostart_file(name);
@@ -103,8 +95,8 @@ Result<void> AutostartService::start(App& app) {
   c.add("autostart", "disable", [name](const CommandCall&, CommandReply reply) {
     auto file = autostart_file(name);
     if (!file) return reply(file.error());
-    if (g_unlink(file->c_str()) != 0 && errno != ENOENT)
-      return reply(Error{"cannot remove " + *file + ": " + std::strerror(errno)});
+    if (g_unlink(file->path().c_str()) != 0 && errno != ENOENT)
+      return reply(Error{"cannot remove " + file->path() + ": " + std::strerror(errno)});
     reply(nlohmann::json(nullptr));
   });
   return Ok();

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_io.h"
 #include "platform/result.h"
 #include "platform/service.h"
 
@@ -16,8 +17,8 @@ namespace ovrix {
 std::string desktop_exec_argument(std::string_view path);
 // The whole autostart entry.
 std::string autostart_entry(std::string_view name, std::string_view executable);
-// The entry's path; an error without a home directory.
-Result<std::string> autostart_file(std::string_view name);
+// The entry's file; an error without a home directory.
+Result<UserFile> autostart_file(std::string_view name);
 
 class AutostartService : public Service {
  public:

@@ -2,14 +2,17 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
 
+#include "platform/gobject_ptr.h"
 #include "platform/path_components.h"
 
 namespace ovrix {
@@ -70,7 +73,7 @@ std::string temp_name(const std::string& name) {
 
 }  // namespace
 
-Result<UniqueFd> open_directory_nofollow(const std::string& path) {
+Result<UniqueFd> open_directory_nofollow(const std::string& path, bool create) {
   if (path.empty() || path.front() != '/') return Error{"not an absolute path: " + path};
   UniqueFd dir(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return Error{reason("cannot open /", errno)};
@@ -80,10 +83,12 @@ Result<UniqueFd> open_directory_nofollow(const std::string& path) {
     std::string comp(*part);
     walked += "/" + comp;
     if (comp == "..") return Error{"not a resolved path: " + path};
+    if (create && ::mkdirat(dir.get(), comp.c_str(), 0755) != 0 && errno != EEXIST)
+      return Error{reason("cannot create " + walked, errno)};
     int fd = ::openat(dir.get(), comp.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       int e = errno;
-      if (e == ELOOP || e == ENOTDIR) return Error{walked + " is no longer the folder that was checked"};
+      if (e == ELOOP || e == ENOTDIR) return Error{walked + " is a link or not a folder"};
       return Error{reason("cannot open " + walked, e)};
     }
     dir = UniqueFd(fd);
@@ -92,6 +97,15 @@ Result<UniqueFd> open_directory_nofollow(const std::string& path) {
   int readable = ::openat(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (readable >= 0) dir = UniqueFd(readable);
   return dir;
+}
+
+Result<UniqueFd> open_user_file_folder(const UserFile& file) {
+  if (file.root.empty() || file.root.front() != '/') return Error{"not an absolute path: " + file.root};
+  if (g_mkdir_with_parents(file.root.c_str(), 0755) != 0) return Error{reason("cannot create " + file.root, errno)};
+  std::unique_ptr<char, decltype(&free)> root(realpath(file.root.c_str(), nullptr), &free);
+  if (!root) return Error{reason("cannot open " + file.root, errno)};
+  GCharPtr folder(g_path_get_dirname(file.relative.c_str()));
+  return open_directory_nofollow(std::string(root.get()) + "/" + folder.get(), true);
 }
 
 Result<void> replace_file_at(int dirfd, const std::string& name, std::string_view data, const ReplaceOptions& options) {

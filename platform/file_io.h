@@ -41,8 +41,24 @@ class UniqueFd {
 // Opens an absolute directory without following a symbolic link anywhere on
 // the way: every component must be a real directory, as it was when the path
 // was resolved and checked. Writes relative to it then land in that
-// directory, whatever is renamed or linked in its path later.
-Result<UniqueFd> open_directory_nofollow(const std::string& path);
+// directory, whatever is renamed or linked in its path later. With `create`,
+// missing directories are made on the way (0755 before the umask).
+Result<UniqueFd> open_directory_nofollow(const std::string& path, bool create = false);
+
+// A file of the program's below one of the user's own directories: `root`
+// (the data or configuration directory: links there are the user's own
+// arrangement and are followed) and `relative` (the program's folder, its
+// subfolders and the file: no link in it is followed when it is written).
+struct UserFile {
+  std::string root;
+  std::string relative;
+  std::string path() const { return root + "/" + relative; }
+};
+
+// Opens the folder of `file`, making what is missing: the root as the user
+// has it, below it only real directories. A folder of the program's that is
+// a link (or not a folder) is an error, and nothing is made behind it.
+Result<UniqueFd> open_user_file_folder(const UserFile& file);
 
 struct ReplaceOptions {
   // Permission bits of a file that did not exist yet (the umask applies).

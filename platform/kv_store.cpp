@@ -4,6 +4,7 @@
 #include <glib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -32,25 +33,23 @@ std::optional<nlohmann::json> parse_members(const std::string& text) {
 
 nlohmann::json parse_store(const std::string& text) { return parse_members(text).value_or(nlohmann::json::object()); }
 
-Result<void> write_file_atomically(const std::string& path, const std::string& text, const ReplaceOptions& options) {
-  GCharPtr dir(g_path_get_dirname(path.c_str()));
-  if (g_mkdir_with_parents(dir.get(), 0755) != 0)
-    return Error{std::string("cannot create ") + dir.get() + ": " + std::strerror(errno)};
-  GCharPtr base(g_path_get_basename(path.c_str()));
-  UniqueFd dirfd(::open(dir.get(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dirfd) return Error{std::string("cannot open ") + dir.get() + ": " + std::strerror(errno)};
-  return replace_file_at(dirfd.get(), base.get(), text, options);
+Result<void> write_file_atomically(const UserFile& file, const std::string& text, ReplaceOptions options) {
+  auto folder = open_user_file_folder(file);
+  if (!folder) return Error{"cannot write " + file.path() + ": " + folder.error().message};
+  GCharPtr base(g_path_get_basename(file.relative.c_str()));
+  options.refuse_link = true;
+  return replace_file_at(folder->get(), base.get(), text, options);
 }
 
 namespace {
 
-Result<std::string> user_dir(const char* var, const char* fallback, const std::string& identifier) {
+Result<std::string> user_dir(const char* var, const char* fallback) {
   const char* xdg = g_getenv(var);
-  if (xdg && xdg[0] == '/') return std::string(xdg) + "/" + identifier;
+  if (xdg && xdg[0] == '/') return std::string(xdg);
   const char* home = g_getenv("HOME");
   if (!home || !*home) home = g_get_home_dir();
   if (!home || home[0] != '/') return Error{"no home directory"};
-  return std::string(home) + "/" + fallback + "/" + identifier;
+  return std::string(home) + "/" + fallback;
 }
 
 std::optional<std::string> read_text(const std::string& path) {
@@ -93,26 +92,90 @@ std::string base_name(const std::string& path) {
 
 }  // namespace
 
+Result<std::string> user_data_dir() { return user_dir("XDG_DATA_HOME", ".local/share"); }
+
+Result<std::string> user_config_dir() { return user_dir("XDG_CONFIG_HOME", ".config"); }
+
 Result<std::string> app_data_dir(const std::string& identifier) {
-  return user_dir("XDG_DATA_HOME", ".local/share", identifier);
+  auto root = user_data_dir();
+  if (!root) return root;
+  return *root + "/" + identifier;
 }
 
 Result<std::string> app_config_dir(const std::string& identifier) {
-  return user_dir("XDG_CONFIG_HOME", ".config", identifier);
+  auto root = user_config_dir();
+  if (!root) return root;
+  return *root + "/" + identifier;
 }
 
-KvStore::KvStore(std::string path, std::chrono::milliseconds autosave_delay)
-    : path_(std::move(path)), delay_(autosave_delay) {
+StoreWriter::StoreWriter() : thread_([this] { run(); }) {}
+
+StoreWriter::~StoreWriter() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void StoreWriter::schedule(KvStore* store, std::chrono::steady_clock::time_point due) {
+  {
+    std::lock_guard lock(mutex_);
+    due_[store] = due;
+  }
+  changed_.notify_all();
+}
+
+void StoreWriter::cancel(KvStore* store) {
+  std::lock_guard lock(mutex_);
+  due_.erase(store);
+}
+
+void StoreWriter::forget(KvStore* store) {
+  std::unique_lock lock(mutex_);
+  due_.erase(store);
+  changed_.wait(lock, [&] { return writing_ != store; });
+}
+
+void StoreWriter::run() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (due_.empty()) {
+      changed_.wait(lock);
+      continue;
+    }
+    auto next =
+        std::min_element(due_.begin(), due_.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (next->second > std::chrono::steady_clock::now()) {
+      changed_.wait_until(lock, next->second);
+      continue;
+    }
+    KvStore* store = next->first;
+    due_.erase(next);
+    writing_ = store;
+    lock.unlock();
+    (void)store->save();  // a failed automatic write is ignored; the members stay in memory
+    lock.lock();
+    writing_ = nullptr;
+    changed_.notify_all();
+  }
+}
+
+KvStore::KvStore(UserFile file, std::chrono::milliseconds autosave_delay, std::shared_ptr<StoreWriter> writer)
+    : file_(std::move(file)),
+      path_(file_.path()),
+      delay_(autosave_delay),
+      writer_(writer ? std::move(writer) : std::make_shared<StoreWriter>()) {
   // A file of a sane size is read at once; a larger one (or anything but a
-  // plain file) on the store's own thread, so that whoever opens it (often the GUI thread) does not wait;
-  // the first use of the members waits for it instead.
+  // plain file) on a thread of its own, so that whoever opens it (often the
+  // GUI thread) does not wait; the first use of the members waits for it instead.
   struct stat st;
   bool large = ::stat(path_.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_size > kInlineReadLimit);
-  if (!large) load();
-  autosave_ = std::thread([this] {
-    if (!ready()) load();
-    autosave_loop();
-  });
+  if (large)
+    loader_ = std::thread([this] { load(); });
+  else
+    load();
 }
 
 void KvStore::load() {
@@ -138,12 +201,8 @@ void KvStore::wait_loaded(std::unique_lock<std::mutex>& lock) const {
 }
 
 KvStore::~KvStore() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
-  autosave_.join();
+  writer_->forget(this);
+  if (loader_.joinable()) loader_.join();
 }
 
 std::optional<nlohmann::json> KvStore::get(const std::string& key) const {
@@ -242,12 +301,13 @@ Result<void> KvStore::save() {
     std::unique_lock lock(mutex_);
     wait_loaded(lock);
     text = serialize_store(members_);
-    due_.reset();
+    // This write holds every change so far: no delayed one is needed.
+    writer_->cancel(this);
     ++writes_;
     // A file that could not be read is not lost to the first write over it.
     if (keep_unusable_) options.keep_old_as = base_name(path_) + ".bad";
   }
-  auto written = write_file_atomically(path_, text, options);
+  auto written = write_file_atomically(file_, text, options);
   if (written && !options.keep_old_as.empty()) {
     std::lock_guard lock(mutex_);
     keep_unusable_ = false;
@@ -260,35 +320,12 @@ int KvStore::writes() const {
   return writes_;
 }
 
-void KvStore::schedule() {
-  {
-    std::lock_guard lock(mutex_);
-    due_ = std::chrono::steady_clock::now() + delay_;
-  }
-  changed_.notify_all();
-}
+void KvStore::schedule() { writer_->schedule(this, std::chrono::steady_clock::now() + delay_); }
 
-void KvStore::autosave_loop() {
-  std::unique_lock lock(mutex_);
-  while (!stopping_) {
-    if (!due_) {
-      changed_.wait(lock);
-      continue;
-    }
-    auto when = *due_;
-    if (changed_.wait_until(lock, when) == std::cv_status::timeout && due_ &&
-        *due_ <= std::chrono::steady_clock::now()) {
-      lock.unlock();
-      (void)save();  // a failed automatic write is ignored; the members stay in memory
-      lock.lock();
-    }
-  }
-}
-
-std::shared_ptr<KvStore> KvStores::open(const std::string& path) {
+std::shared_ptr<KvStore> KvStores::open(const UserFile& file) {
   std::lock_guard lock(mutex_);
-  auto& slot = stores_[path];
-  if (!slot) slot = std::make_shared<KvStore>(path, kAutosaveDelay);
+  auto& slot = stores_[file.path()];
+  if (!slot) slot = std::make_shared<KvStore>(file, kAutosaveDelay, writer_);
   return slot;
 }
 

@@ -8,7 +8,7 @@
 
 namespace ovrix {
 
-Result<std::string> store_file_path(const std::string& data_dir, std::string_view name) {
+Result<UserFile> store_file(const std::string& data_root, const std::string& identifier, std::string_view name) {
   Error invalid{"invalid store name: " + std::string(name)};
   if (name.empty() || name.front() == '/' || name.find('\0') != std::string_view::npos) return invalid;
   std::string rel;
@@ -19,7 +19,7 @@ Result<std::string> store_file_path(const std::string& data_dir, std::string_vie
     rel += *part;
   }
   if (rel.empty()) return invalid;
-  return data_dir + "/" + rel;
+  return UserFile{data_root, identifier + "/" + rel};
 }
 
 namespace {
@@ -32,10 +32,10 @@ std::shared_ptr<KvStores> stores_of(const App& app) {
   return app.state().get<KvStores>();
 }
 
-Result<std::string> path_of(const CommandCall& call) {
-  auto dir = app_data_dir(call.app.context().config.identifier);
-  if (!dir) return dir.error();
-  return store_file_path(*dir, call.args.at("name").get<std::string>());
+Result<UserFile> file_of(const CommandCall& call) {
+  auto root = user_data_dir();
+  if (!root) return root.error();
+  return store_file(*root, call.app.context().config.identifier, call.args.at("name").get<std::string>());
 }
 
 // An operation on the shared instance of the call's store.
@@ -43,9 +43,9 @@ using StoreOp = std::function<void(const std::shared_ptr<KvStore>&, const Comman
 
 void add(CommandRegistry& commands, const char* op, StoreOp fn) {
   commands.add("store", op, [fn = std::move(fn)](const CommandCall& call, CommandReply reply) {
-    auto path = path_of(call);
-    if (!path) return reply(path.error());
-    auto store = stores_of(call.app)->open(*path);
+    auto file = file_of(call);
+    if (!file) return reply(file.error());
+    auto store = stores_of(call.app)->open(*file);
     if (store->ready()) return fn(store, call, reply);
     // A large file is still being read: the call waits for it off the GUI thread.
     run_in_background([fn, store, call, reply] {
@@ -67,9 +67,9 @@ Result<void> KvStoreService::start(App& app) {
   CommandRegistry& c = app.commands();
   add(c, "load", [](const auto&, const auto&, const auto& reply) { reply(null()); });
   c.add("store", "get_store", [stores](const CommandCall& call, CommandReply reply) {
-    auto path = path_of(call);
-    if (!path) return reply(path.error());
-    reply(json(stores->find(*path) != nullptr));
+    auto file = file_of(call);
+    if (!file) return reply(file.error());
+    reply(json(stores->find(file->path()) != nullptr));
   });
   add(c, "get", [](const auto& s, const CommandCall& call, const auto& reply) {
     auto value = s->get(call.args.at("key").template get<std::string>());

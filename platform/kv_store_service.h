@@ -6,15 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_io.h"
 #include "platform/result.h"
 #include "platform/service.h"
 
 namespace ovrix {
 
-// The file of a store name: the name is relative and stays inside the data
-// directory ("." and empty parts are dropped, ".." is refused), so
-// "./settings.json" and "settings.json" are the same file and instance.
-Result<std::string> store_file_path(const std::string& data_dir, std::string_view name);
+// The file of a store name: the name is relative and stays inside the
+// program's folder `identifier` of the user's data directory `data_root`
+// ("." and empty parts are dropped, ".." is refused), so "./settings.json"
+// and "settings.json" are the same file and instance.
+Result<UserFile> store_file(const std::string& data_root, const std::string& identifier, std::string_view name);
 
 class KvStoreService : public Service {
  public:

@@ -68,10 +68,19 @@ void query_permission(std::function<void(bool)> done) {
               [done = std::move(done)](GVariantPtr result, std::string) { done(result != nullptr); });
 }
 
-void send_notification(const std::string& app_name, std::string title, std::string body, CommandReply reply) {
+// Who sends: the name shown, and the installed icon and desktop entry (both
+// named after the package, as the package installs them), by which
+// notification centres show and group the program's notifications.
+struct Sender {
+  std::string app_name;
+  std::string icon;
+  std::string desktop_entry;
+};
+
+void send_notification(const Sender& sender, std::string title, std::string body, CommandReply reply) {
   // Whether the server reads markup in bodies decides how the body is sent.
   call_server("GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
-              [app_name, title = std::move(title), body = std::move(body), reply](GVariantPtr caps, std::string error) {
+              [sender, title = std::move(title), body = std::move(body), reply](GVariantPtr caps, std::string error) {
                 if (!caps) return reply(Error{"cannot reach the notification service: " + error});
                 bool markup = false;
                 GVariantPtr list(g_variant_get_child_value(caps.get(), 0));
@@ -84,8 +93,10 @@ void send_notification(const std::string& app_name, std::string title, std::stri
                 GVariantBuilder actions, hints;
                 g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
                 g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-                GVariant* params = g_variant_new("(susssasa{sv}i)", app_name.c_str(), 0u, "", summary.get(),
-                                                 text.c_str(), &actions, &hints, -1);
+                g_variant_builder_add(&hints, "{sv}", "desktop-entry",
+                                      g_variant_new_string(sender.desktop_entry.c_str()));
+                GVariant* params = g_variant_new("(susssasa{sv}i)", sender.app_name.c_str(), 0u, sender.icon.c_str(),
+                                                 summary.get(), text.c_str(), &actions, &hints, -1);
                 call_server("Notify", params, G_VARIANT_TYPE("(u)"), [reply](GVariantPtr id, std::string error) {
                   if (!id) return reply(Error{"cannot show the notification: " + error});
                   reply(json(nullptr));
@@ -105,11 +116,12 @@ Result<void> NotificationService::start(App& app) {
   };
   c.add("notification", "request_permission", state);
   c.add("notification", "permission_state", state);
-  const std::string app_name = app.context().config.product_name;
-  c.add("notification", "notify", [app_name](const CommandCall& call, CommandReply reply) {
+  const std::string& package = app.context().package.package_name;
+  const Sender sender{app.context().config.product_name, package, package};
+  c.add("notification", "notify", [sender](const CommandCall& call, CommandReply reply) {
     std::string title = call.args.at("title").get<std::string>();
     std::string body = call.args.value("body", std::string());
-    send_notification(app_name, std::move(title), std::move(body), std::move(reply));
+    send_notification(sender, std::move(title), std::move(body), std::move(reply));
   });
   return Ok();
 }

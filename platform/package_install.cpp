@@ -12,6 +12,7 @@
 
 #include "platform/file_io.h"
 #include "platform/gobject_ptr.h"
+#include "platform/spawn.h"
 
 #ifndef OVRIX_PACKAGE_KIND
 #define OVRIX_PACKAGE_KIND "deb"
@@ -60,7 +61,7 @@ Outcome run(const std::vector<std::string>& args, const std::string* input, Secr
   if (input) flags |= G_SUBPROCESS_FLAGS_STDIN_PIPE;
   GErrorOut error;
   auto proc =
-      GObjectPtr<GSubprocess>::adopt(g_subprocess_newv(argv.data(), static_cast<GSubprocessFlags>(flags), error.out()));
+      GObjectPtr<GSubprocess>::adopt(spawn_program(argv.data(), static_cast<GSubprocessFlags>(flags), error.out()));
   Outcome outcome;
   if (!proc) {
     outcome.missing = error && g_error_matches(error.get(), G_SPAWN_ERROR, G_SPAWN_ERROR_NOENT);

@@ -22,6 +22,8 @@ extern char** environ;
 #include "platform/gui_queue.h"
 #include "platform/process_info.h"
 #include "platform/scopes.h"
+#include "platform/signals.h"
+#include "platform/spawn.h"
 
 namespace ovrix {
 
@@ -152,7 +154,7 @@ void open_outside(const std::shared_ptr<AppCore>& core, const std::string& uri) 
   if (scope == core->context.access.scopes.end()) return;
   auto url = check_url_scope(scope->second, uri);
   if (!url) return;
-  g_app_info_launch_default_for_uri_async(url->c_str(), nullptr, nullptr, nullptr, nullptr);
+  (void)open_with_default_app(*url);
 }
 
 // The address a navigation action asks for ("" when it has none).
@@ -167,6 +169,13 @@ struct ViewGuard {
   std::optional<std::chrono::steady_clock::time_point> last_reload;
 };
 
+// An address the view does not follow opens outside the program only when
+// the user asked for it (a click, a key): a script on a timer opens nothing.
+void open_outside_on_gesture(const std::weak_ptr<AppCore>& weak, WebKitNavigationAction* action) {
+  if (!webkit_navigation_action_is_user_gesture(action)) return;
+  if (auto core = weak.lock()) open_outside(core, requested_uri(action));
+}
+
 // The view shows the embedded console and nothing else: a link, form or
 // script that would take it elsewhere opens the address outside the program
 // instead, and so does a request for a new window. Frames inside the console
@@ -179,23 +188,21 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
     return FALSE;
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
-  std::string uri = requested_uri(action);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-    if (is_local_document(uri)) return FALSE;
+    if (is_local_document(requested_uri(action))) return FALSE;
     auto kind = webkit_navigation_action_get_navigation_type(action);
     if (webkit_web_view_is_controlled_by_automation(view) && kind == WEBKIT_NAVIGATION_TYPE_OTHER &&
         !webkit_navigation_action_is_user_gesture(action))
       return FALSE;
   }
   webkit_policy_decision_ignore(decision);
-  if (auto core = guard->core.lock()) open_outside(core, uri);
+  open_outside_on_gesture(guard->core, action);
   return TRUE;
 }
 
 // A request for a new web view (window.open and the like) never gets one.
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-  auto* guard = static_cast<ViewGuard*>(data);
-  if (auto core = guard->core.lock()) open_outside(core, requested_uri(action));
+  open_outside_on_gesture(static_cast<ViewGuard*>(data)->core, action);
   return nullptr;
 }
 
@@ -251,6 +258,8 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }  // namespace
 
 Result<Shell> ShellBuilder::build(AppContext context) {
+  // Before GTK and WebKit start any thread or helper process (see signals.h).
+  block_termination_signals();
   if (!test_automation_) clear_inspector_environment();
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
   auto core = std::make_shared<AppCore>();
@@ -312,7 +321,9 @@ void restart_process() {
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   // The executable's path, not /proc/self/exe: after an update has replaced
-  // the file, the link still names the old, deleted one.
+  // the file, the link still names the old, deleted one. The termination
+  // signals stay blocked across exec: one that comes meanwhile waits for the
+  // new image's handlers instead of killing it half started.
   char path[4096];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n > 0) {
@@ -359,6 +370,9 @@ void Shell::run() {
         return G_SOURCE_REMOVE;
       },
       new std::shared_ptr<AppCore>(core), [](gpointer p) { delete static_cast<std::shared_ptr<AppCore>*>(p); });
+  // A termination signal ends the program like the tray's quit, through the
+  // loop (the services save their state), without the page's logout.
+  watch_termination_signals([core] { App(core).exit(0); });
   core->loop_running = true;
   gtk_main();
   std::fflush(nullptr);

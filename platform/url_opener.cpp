@@ -1,10 +1,8 @@
 #include "platform/url_opener.h"
 
-#include <gio/gio.h>
-
 #include "platform/app.h"
 #include "platform/commands.h"
-#include "platform/gobject_ptr.h"
+#include "platform/spawn.h"
 
 namespace ovrix {
 
@@ -14,16 +12,9 @@ Result<void> UrlOpenerService::start(App& app) {
     // address it read in its place; without a scope nothing is opened.
     std::string url = call.args.at("url").get<std::string>();
     if (!call.scope) return reply(Error{"forbidden url: " + url});
-    g_app_info_launch_default_for_uri_async(
-        url.c_str(), nullptr, nullptr,
-        [](GObject*, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<CommandReply> reply(static_cast<CommandReply*>(data));
-          GErrorOut error;
-          if (!g_app_info_launch_default_for_uri_finish(result, error.out()))
-            return (*reply)(Error{"cannot open the address: " + error.message()});
-          (*reply)(nlohmann::json(nullptr));
-        },
-        new CommandReply(std::move(reply)));
+    auto opened = open_with_default_app(url);
+    if (!opened) return reply(Error{"cannot open the address: " + opened.error().message});
+    reply(nlohmann::json(nullptr));
   });
   return Ok();
 }

@@ -141,14 +141,14 @@ WindowStateService::~WindowStateService() {
 }
 
 Result<void> WindowStateService::start(App& app) {
-  auto dir = app_config_dir(app.context().config.identifier);
+  auto root = user_config_dir();
   // Without a configuration directory nothing is restored or saved.
-  if (!dir) return Ok();
-  path_ = *dir + "/" + file_name_;
+  if (!root) return Ok();
+  file_ = UserFile{*root, app.context().config.identifier + "/" + file_name_};
   GCharPtr contents;
   gsize length = 0;
   char* raw = nullptr;
-  if (g_file_get_contents(path_.c_str(), &raw, &length, nullptr)) {
+  if (g_file_get_contents(file_->path().c_str(), &raw, &length, nullptr)) {
     contents.reset(raw);
     saved_ = parse_window_states(std::string(raw, length));
   }
@@ -228,7 +228,7 @@ void WindowStateService::window_created(App& /*app*/, WebWindow& window) {
 }
 
 void WindowStateService::exiting(App& /*app*/) {
-  if (path_.empty() || trackers_.empty()) return;
+  if (!file_ || trackers_.empty()) return;
   WindowStates states = saved_;
   for (auto& [label, t] : trackers_) {
     t->update();
@@ -247,7 +247,7 @@ void WindowStateService::exiting(App& /*app*/) {
     states[label] = s;
   }
   // A failed write keeps the old file; there is no one to tell at exit.
-  (void)write_file_atomically(path_, serialize_window_states(states));
+  (void)write_file_atomically(*file_, serialize_window_states(states));
 }
 
 }  // namespace ovrix

@@ -6,10 +6,12 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "platform/service.h"
 
 namespace ovrix {
@@ -73,7 +75,7 @@ class WindowStateService : public Service {
 
  private:
   std::string file_name_;
-  std::string path_;  // empty when the configuration directory is unknown
+  std::optional<UserFile> file_;  // none when the configuration directory is unknown
   WindowStates saved_;
   std::map<std::string, std::unique_ptr<Tracker>> trackers_;
 };

@@ -3,6 +3,7 @@ the built executable, a small W3C WebDriver client over WebKitWebDriver, and
 X11 helpers. The tests run under `xvfb-run -a dbus-run-session`."""
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -17,6 +18,15 @@ SOURCE_DIR = os.environ.get("OVRIX_SOURCE_DIR", "")
 BUILD_DIR = os.environ.get("OVRIX_BUILD_DIR", "")
 # The test shell around the page bridge (bridge_shell.cpp), which loads a test page instead of the console.
 BRIDGE_SHELL = os.environ.get("OVRIX_BRIDGE_SHELL", "")
+
+
+# What GTK, GDK and GLib write on standard error when the program misuses them.
+_TOOLKIT_COMPLAINT = re.compile(r"\b(Gdk|Gtk|GLib|GLib-GObject|GLib-GIO)-(CRITICAL|WARNING)\b")
+
+
+def toolkit_complaints(text):
+    """The lines of a program's standard error in which the toolkit complains."""
+    return [line for line in text.splitlines() if _TOOLKIT_COMPLAINT.search(line)]
 
 
 def wait_until(predicate, timeout=30.0, interval=0.1, what="condition"):
@@ -115,9 +125,13 @@ class Home:
         mimeapps.list, which is how the shell's URL opener finds the browser).
         Returns a function that gives the addresses opened so far."""
         opened = os.path.join(self.root, "opened-urls.txt")
-        script = os.path.join(self.root, "fake-browser.sh")
+        script = self.fake_browser_script
+        # Each start also notes the signal state it began with (blocked and
+        # ignored signals, see browser_signal_states).
         with open(script, "w") as f:
-            f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> %s\n' % opened)
+            f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> %s\n' % opened
+                    + "state=$(grep -E '^Sig(Blk|Ign):' /proc/$$/status | tr '\\n' ' ')\n"
+                    + 'printf "%%s\\n" "$state" >> %s\n' % self._browser_signals)
         os.chmod(script, 0o755)
         apps = os.path.join(self.env["XDG_DATA_HOME"], "applications")
         os.makedirs(apps, exist_ok=True)
@@ -135,6 +149,32 @@ class Home:
             except FileNotFoundError:
                 return []
         return opened_urls
+
+    @property
+    def fake_browser_script(self):
+        return os.path.join(self.root, "fake-browser.sh")
+
+    @property
+    def _browser_signals(self):
+        return os.path.join(self.root, "browser-signals.txt")
+
+    def browser_signal_states(self):
+        """For each start of the fake browser, in order, its blocked and its
+        ignored signals as numbers: [{"SigBlk": 0, "SigIgn": 0}, …]."""
+        try:
+            with open(self._browser_signals) as f:
+                lines = f.read().splitlines()
+        except FileNotFoundError:
+            return []
+        states = []
+        for line in lines:
+            fields = line.split()
+            states.append({fields[i].rstrip(":"): int(fields[i + 1], 16) for i in range(0, len(fields) - 1, 2)})
+        return states
+
+    def browsers_running(self):
+        """Whether a start of the fake browser is still running."""
+        return subprocess.run(["pgrep", "-f", self.fake_browser_script], capture_output=True).returncode == 0
 
     def exit_reporting(self, binary=None):
         """An `ExitReport`: a wrapper script to start instead of the executable

@@ -147,11 +147,23 @@ class ProgramRuns:
     list) and `self.watcher` (None until a watcher runs)."""
 
     def launch(self, env=None):
+        """Starts the program; its standard error goes to a file of the
+        home's (see toolkit_complaints)."""
         import harness
-        p = subprocess.Popen([harness.BIN], env=env or self.home.env, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
+        with open(os.path.join(self.home.root, "launch-%d.err" % len(self.procs)), "w") as err:
+            p = subprocess.Popen([harness.BIN], env=env or self.home.env, stdout=subprocess.DEVNULL, stderr=err)
         self.procs.append(p)
         return p
+
+    def toolkit_complaints(self):
+        """What GTK, GDK or GLib complained about on the standard error of
+        every program launched so far."""
+        import harness
+        lines = []
+        for i in range(len(self.procs)):
+            with open(os.path.join(self.home.root, "launch-%d.err" % i), errors="replace") as f:
+                lines += harness.toolkit_complaints(f.read())
+        return lines
 
     def launch_with_tray(self):
         """Launches the program with a status-area host on the bus, so that

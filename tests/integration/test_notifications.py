@@ -1,6 +1,9 @@
 """Desktop notifications from the page reach the desktop's notification
 service (python3-dbusmock's notification daemon on the private session bus),
 with the body escaped whenever that service reads markup."""
+import configparser
+import glob
+import os
 import subprocess
 import unittest
 
@@ -10,6 +13,16 @@ import dbusmock
 import harness
 
 SHELL = harness.BRIDGE_SHELL
+
+
+def installed_entry():
+    """The desktop entry the package installs: its name without ".desktop"
+    and its icon name."""
+    [path] = glob.glob(os.path.join(harness.SOURCE_DIR, "packaging", "*.desktop"))
+    entry = configparser.ConfigParser(interpolation=None)
+    entry.read(path, encoding="utf-8")
+    return os.path.basename(path)[:-len(".desktop")], entry["Desktop Entry"]["Icon"]
+
 
 class NotificationTest(harness.PageCalls, dbusmock.DBusTestCase):
     def setUp(self):
@@ -46,6 +59,11 @@ class NotificationTest(harness.PageCalls, dbusmock.DBusTestCase):
         sent = harness.wait_until(lambda: len(self.notifies()) == 2 and self.notifies(), what="two notifications")
         app, replaces, icon, summary, body, actions, hints, timeout = sent[0]
         self.assertEqual(app, "ov-rix")
+        # Notification centres find the program's name and icon by these.
+        name, icon_name = installed_entry()
+        for notification in sent:
+            self.assertEqual(notification[2], icon_name)
+            self.assertEqual(str(notification[6].get("desktop-entry")), name)
         self.assertEqual(replaces, 0)
         self.assertEqual(summary, "Visitor <Anna>")
         self.assertEqual(body, "&lt;b&gt;Hi&lt;/b&gt; &amp; &lt;a href=&quot;x&quot;&gt;bye&lt;/a&gt;")

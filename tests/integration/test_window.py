@@ -173,6 +173,18 @@ class WindowTest(sni.ProgramRuns, unittest.TestCase):
         self.assertEqual([n for n in os.listdir(self.home.config_dir) if n != ".window-state.json"], [],
                          "no temporary file may stay behind")
 
+    def test_a_configuration_folder_replaced_by_a_link_is_not_written_through(self):
+        # The program's configuration folder is a link to a folder elsewhere:
+        # quitting still ends in order, and nothing is written over there.
+        elsewhere = os.path.join(self.home.root, "elsewhere")
+        os.makedirs(elsewhere)
+        os.symlink(elsewhere, self.home.config_dir)
+        proc = self.launch_with_tray()
+        self.main_window()
+        self.assertEqual(self.quit_from_tray(proc), 0)
+        self.assertEqual(os.listdir(elsewhere), [])
+        self.assertTrue(os.path.islink(self.home.config_dir))
+
     # ---- global shortcut ----
 
     def test_default_shortcut_toggles_the_window(self):

@@ -37,7 +37,11 @@ class WindowManagerTest(sni.ProgramRuns, unittest.TestCase):
             self.watcher.stop()
         self.wm.terminate()
         self.wm.wait(10)
+        # Under a window manager too, the program's starts, moves, maximizing
+        # and minimizing leave standard error quiet.
+        complaints = self.toolkit_complaints()
         self.home.cleanup()
+        self.assertEqual(complaints, [])
 
     def main_window(self):
         pid = self.procs[-1].pid

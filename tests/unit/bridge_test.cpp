@@ -69,7 +69,6 @@ TEST(EventNames, InvalidNamesFailToListenAndEmit) {
 }
 
 TEST(StoreNames, StayInsideTheDataDirectory) {
-  const std::string dir = "/data/cn.quelt.ovrix";
   struct Case {
     const char* name;
     const char* path;  // nullptr: refused
@@ -84,10 +83,11 @@ TEST(StoreNames, StayInsideTheDataDirectory) {
       {".", nullptr},
   };
   for (const auto& c : cases) {
-    auto r = store_file_path(dir, c.name);
+    auto r = store_file("/data", "cn.quelt.ovrix", c.name);
     if (c.path) {
       ASSERT_TRUE(r.ok()) << c.name;
-      EXPECT_EQ(*r, c.path);
+      EXPECT_EQ(r->path(), c.path);
+      EXPECT_EQ(r->root, "/data");
     } else {
       EXPECT_FALSE(r.ok()) << c.name;
     }
@@ -121,11 +121,11 @@ TEST(Autostart, EntryAndFile) {
   std::string xdg = saved_xdg ? saved_xdg : "";
   g_setenv("HOME", "/home/agent", TRUE);
   g_setenv("XDG_CONFIG_HOME", "/cfg", TRUE);
-  EXPECT_EQ(*autostart_file("ov-rix"), "/cfg/autostart/ov-rix.desktop");
+  EXPECT_EQ(autostart_file("ov-rix")->path(), "/cfg/autostart/ov-rix.desktop");
   g_setenv("XDG_CONFIG_HOME", "relative", TRUE);
-  EXPECT_EQ(*autostart_file("ov-rix"), "/home/agent/.config/autostart/ov-rix.desktop");
+  EXPECT_EQ(autostart_file("ov-rix")->path(), "/home/agent/.config/autostart/ov-rix.desktop");
   g_unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(*autostart_file("ov-rix"), "/home/agent/.config/autostart/ov-rix.desktop");
+  EXPECT_EQ(autostart_file("ov-rix")->path(), "/home/agent/.config/autostart/ov-rix.desktop");
   if (saved_xdg) g_setenv("XDG_CONFIG_HOME", xdg.c_str(), TRUE);
   if (!saved_home.empty()) g_setenv("HOME", saved_home.c_str(), TRUE);
 }

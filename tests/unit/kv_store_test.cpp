@@ -20,7 +20,8 @@ class KvStoreTest : public ::testing::Test {
   void SetUp() override {
     char tmpl[] = "/tmp/kvstore-XXXXXX";
     dir_ = g_mkdtemp(tmpl);
-    path_ = dir_ + "/sub/settings.json";
+    file_ = UserFile{dir_, "sub/settings.json"};
+    path_ = file_.path();
   }
   void TearDown() override { fs::remove_all(dir_); }
   void write(const std::string& text) {
@@ -28,6 +29,9 @@ class KvStoreTest : public ::testing::Test {
     std::ofstream(path_) << text;
   }
   std::string read() const { return read(path_); }
+  static size_t entries(const std::string& path) {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(path), fs::directory_iterator()));
+  }
   static std::string read(const std::string& path) {
     std::ifstream in(path);
     std::ostringstream ss;
@@ -35,6 +39,7 @@ class KvStoreTest : public ::testing::Test {
     return ss.str();
   }
   std::string dir_, path_;
+  UserFile file_;
 };
 
 TEST(KvStoreFormat, Serialisation) {
@@ -53,13 +58,13 @@ TEST(KvStoreFormat, ParseAnythingButAnObjectAsEmpty) {
 
 TEST_F(KvStoreTest, MissingOrMalformedFileStartsEmptyAndIsLeftAlone) {
   {
-    KvStore s(path_, std::chrono::milliseconds(100));
+    KvStore s(file_, std::chrono::milliseconds(100));
     EXPECT_EQ(s.length(), 0u);
   }
   EXPECT_FALSE(fs::exists(path_));
   write("[]");
   {
-    KvStore s(path_, std::chrono::milliseconds(100));
+    KvStore s(file_, std::chrono::milliseconds(100));
     EXPECT_EQ(s.length(), 0u);
   }
   EXPECT_EQ(read(), "[]");
@@ -69,7 +74,7 @@ TEST_F(KvStoreTest, TwoChangesWithinTheDelayGiveOneWriteWithBoth) {
   // A delay far longer than the gap between the changes, however busy the
   // machine is (the program's own is 100 ms).
   const auto delay = std::chrono::milliseconds(1500);
-  KvStore s(path_, delay);
+  KvStore s(file_, delay);
   s.set("shortcut", "CmdOrCtrl+Shift+J");
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   s.set("sound_volume", 50);
@@ -84,7 +89,7 @@ TEST_F(KvStoreTest, TwoChangesWithinTheDelayGiveOneWriteWithBoth) {
 
 TEST_F(KvStoreTest, UnknownMembersAreKeptAndWrittenBack) {
   write("{\"server_addr\": \"https://x.example\", \"hand_added\": {\"k\": [1]}}");
-  KvStore s(path_, std::chrono::milliseconds(100));
+  KvStore s(file_, std::chrono::milliseconds(100));
   s.set("sound_volume", 80);
   ASSERT_TRUE(s.save().ok());
   auto j = nlohmann::json::parse(read());
@@ -95,7 +100,7 @@ TEST_F(KvStoreTest, UnknownMembersAreKeptAndWrittenBack) {
 
 TEST_F(KvStoreTest, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
   write("{\"a\": 1}");
-  KvStore s(path_, std::chrono::milliseconds(100));
+  KvStore s(file_, std::chrono::milliseconds(100));
   EXPECT_TRUE(s.remove("a"));
   ASSERT_TRUE(s.save().ok());
   EXPECT_EQ(read(), "{}");
@@ -109,7 +114,7 @@ TEST_F(KvStoreTest, SaveReplacesTheFileWholeAndLeavesNoTemporaryFile) {
 
 TEST_F(KvStoreTest, FailedWriteKeepsTheMembers) {
   std::ofstream(dir_ + "/blocker") << "file";
-  KvStore s(dir_ + "/blocker/settings.json", std::chrono::milliseconds(100));
+  KvStore s(UserFile{dir_, "blocker/settings.json"}, std::chrono::milliseconds(100));
   s.set("a", 1);
   EXPECT_FALSE(s.save().ok());
   EXPECT_EQ(s.get("a"), nlohmann::json(1));
@@ -118,7 +123,7 @@ TEST_F(KvStoreTest, FailedWriteKeepsTheMembers) {
 TEST_F(KvStoreTest, AnUnusableFileIsKeptAsBadBeforeTheFirstSave) {
   for (const char* text : {"{\"server_addr\": \"https://x.example\", \"shortcut\": \"Ctrl+J\"", "[]", "\xff{}"}) {
     write(text);
-    KvStore s(path_, std::chrono::milliseconds(100));
+    KvStore s(file_, std::chrono::milliseconds(100));
     EXPECT_EQ(s.length(), 0u);
     s.set("server_addr", "https://new.example");
     ASSERT_TRUE(s.save().ok());
@@ -134,7 +139,7 @@ TEST_F(KvStoreTest, AnUnusableFileIsKeptAsBadBeforeTheFirstSave) {
 TEST_F(KvStoreTest, AGoodOrEmptyFileIsNotKept) {
   for (const char* text : {"{\"a\": 1}", ""}) {
     write(text);
-    KvStore s(path_, std::chrono::milliseconds(100));
+    KvStore s(file_, std::chrono::milliseconds(100));
     s.set("b", 2);
     ASSERT_TRUE(s.save().ok());
     EXPECT_FALSE(fs::exists(path_ + ".bad")) << text;
@@ -145,7 +150,7 @@ TEST_F(KvStoreTest, OpeningRemovesTemporariesOfAnInterruptedSave) {
   write("{\"a\": 1}");
   std::string stale = fs::path(path_).parent_path() / ".settings.json.Qw12Er";
   std::ofstream(stale) << "{\"half";
-  KvStore s(path_, std::chrono::milliseconds(100));
+  KvStore s(file_, std::chrono::milliseconds(100));
   EXPECT_EQ(s.get("a"), nlohmann::json(1));
   EXPECT_FALSE(fs::exists(stale));
 }
@@ -155,7 +160,7 @@ TEST_F(KvStoreTest, AFileThatIsNotSmallIsReadOffTheOpeningThread) {
   // returns without reading it, and the first use waits for the contents.
   fs::create_directories(fs::path(path_).parent_path());
   ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
-  KvStore s(path_, std::chrono::milliseconds(100));
+  KvStore s(file_, std::chrono::milliseconds(100));
   EXPECT_FALSE(s.ready());
   std::thread writer([this] { std::ofstream(path_) << "{\"shortcut\": \"Alt+K\"}"; });
   EXPECT_EQ(s.get("shortcut"), nlohmann::json("Alt+K"));
@@ -163,11 +168,87 @@ TEST_F(KvStoreTest, AFileThatIsNotSmallIsReadOffTheOpeningThread) {
   writer.join();
 }
 
+// Waits (up to a minute, for a very busy machine) until `done` holds.
+template <class F>
+bool eventually(F done) {
+  for (int i = 0; i < 6000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+long thread_count() { return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()); }
+
+TEST_F(KvStoreTest, ManyStoresShareOneWriterAndEveryDelayedWriteLands) {
+  // The page may open any number of store names: they share one writer
+  // instead of a thread each, and each store's change still reaches its file.
+  KvStores stores;
+  const long before = thread_count();
+  constexpr int kStores = 400;
+  std::vector<std::shared_ptr<KvStore>> opened;
+  for (int i = 0; i < kStores; ++i) {
+    opened.push_back(stores.open({dir_, "stores/" + std::to_string(i) + ".json"}));
+    opened.back()->set("n", i);
+  }
+  EXPECT_LE(thread_count(), before + 1);
+  for (int i = 0; i < kStores; ++i) {
+    std::string path = dir_ + "/stores/" + std::to_string(i) + ".json";
+    ASSERT_TRUE(eventually([&] { return parse_store(read(path)).value("n", -1) == i; })) << path;
+  }
+  // A store that goes while its write is pending takes nothing down with it.
+  opened.front()->set("n", -2);
+  opened.clear();
+}
+
+TEST_F(KvStoreTest, NoLinkBelowTheUserDirectoryIsWrittenThrough) {
+  // The program's folder, a subfolder or the file replaced by a symbolic
+  // link: the write fails as a value and the link's target is untouched.
+  // Links in the user's directory itself are the user's own arrangement.
+  const std::string outside = dir_ + "/outside";
+  fs::create_directories(outside);
+  std::ofstream(outside + "/kept.json") << "kept";
+  struct Case {
+    const char* name;
+    std::string link;    // made before the write, relative to the root
+    std::string target;  // what the link points to
+    const char* relative;
+  } cases[] = {
+      {"data folder", "data/cn.quelt.ovrix", outside, "cn.quelt.ovrix/settings.json"},
+      {"config folder", "config/cn.quelt.ovrix", outside, "cn.quelt.ovrix/.window-state.json"},
+      {"folder to nowhere", "data/cn.quelt.ovrix", outside + "/missing", "cn.quelt.ovrix/settings.json"},
+      {"store subfolder", "data/cn.quelt.ovrix/stores", outside, "cn.quelt.ovrix/stores/a.json"},
+      {"file", "data/cn.quelt.ovrix/settings.json", outside + "/kept.json", "cn.quelt.ovrix/settings.json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string root = dir_ + "/" + c.link.substr(0, c.link.find('/'));
+    fs::create_directories(fs::path(dir_ + "/" + c.link).parent_path());
+    fs::create_symlink(c.target, dir_ + "/" + c.link);
+    UserFile file{root, c.relative};
+    auto written = write_file_atomically(file, "{}");
+    EXPECT_FALSE(written.ok());
+    KvStore store(file, std::chrono::milliseconds(100));
+    store.set("server_addr", "https://x.example");
+    EXPECT_FALSE(store.save().ok());
+    EXPECT_EQ(store.get("server_addr"), nlohmann::json("https://x.example"));
+    EXPECT_EQ(entries(outside), 1u);
+    EXPECT_EQ(read(outside + "/kept.json"), "kept");
+    EXPECT_TRUE(fs::is_symlink(dir_ + "/" + c.link));
+    fs::remove_all(root);
+  }
+  // The user's data directory itself is a link: followed.
+  fs::create_directories(dir_ + "/real-data");
+  fs::create_symlink(dir_ + "/real-data", dir_ + "/data");
+  ASSERT_TRUE(write_file_atomically({dir_ + "/data", "cn.quelt.ovrix/settings.json"}, "{}").ok());
+  EXPECT_EQ(read(dir_ + "/real-data/cn.quelt.ovrix/settings.json"), "{}");
+}
+
 TEST(KvStores, OneInstancePerPath) {
   KvStores stores;
-  auto a = stores.open("/tmp/kvstores-test/a.json");
-  auto b = stores.open("/tmp/kvstores-test/a.json");
-  auto c = stores.open("/tmp/kvstores-test/c.json");
+  auto a = stores.open({"/tmp/kvstores-test", "a.json"});
+  auto b = stores.open({"/tmp/kvstores-test", "a.json"});
+  auto c = stores.open({"/tmp/kvstores-test", "c.json"});
   EXPECT_EQ(a.get(), b.get());
   EXPECT_NE(a.get(), c.get());
 }
