@@ -30,6 +30,13 @@ def run(*args, cwd=None):
     subprocess.run(args, cwd=cwd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def update_libraries(pid):
+    """Which of libcurl, libsodium and libarchive the process has loaded."""
+    with open("/proc/%d/maps" % pid) as f:
+        names = {os.path.basename(line.split()[-1]) for line in f if "/" in line}
+    return {lib for lib in ("libcurl", "libsodium", "libarchive") if any(n.startswith(lib + ".so") for n in names)}
+
+
 def b64(path):
     import base64
     with open(path, "rb") as f:
@@ -398,10 +405,13 @@ class UpdateTest(unittest.TestCase):
         path, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg), force=True)
         self.server.answers = [(200, answer)]
         h = self.host()
+        # The libraries only updates need are loaded by the first check.
+        self.assertEqual(update_libraries(h.pid), set())
         h.check()
         h.wait_line(lambda l: " update:ready " in l, what="update:ready")
         self.assertEqual(h.events(), [("main", "update:ready",
                                        '{"force":true,"notes":"Release 2.0.0","version":"2.0.0"}')])
+        self.assertEqual(update_libraries(h.pid), {"libcurl", "libsodium", "libarchive"})
         # One GET on the endpoint built from the stored address (its trailing
         # "/" removed), one on the package, each with its Accept header.
         self.assertEqual(self.server.answer_requests(), [(QUERY, "application/json")])
