@@ -1,5 +1,6 @@
-# The Debian package "ovrix-desktop": the executable, its desktop entry and
-# its icons in the hicolor theme. `cpack` in the build directory writes
+# The Debian package "ovrix-desktop": the executable, its desktop entry, its
+# icons in the hicolor theme, its manual page and the copyright and changelog
+# that Debian's tools expect. `cpack` in the build directory writes
 # ovrix-desktop_<version>_<arch>.deb.
 
 install(TARGETS ovrix-desktop RUNTIME DESTINATION bin)
@@ -11,13 +12,37 @@ foreach(pair "32x32.png;32x32" "128x128.png;128x128" "128x128@2x.png;256x256")
           RENAME ovrix-desktop.png)
 endforeach()
 
+# The manual page and the changelog go in compressed as Debian wants them:
+# gzip at its best, without a name or a time stamp in the header.
+set(PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
+set(PACKAGE_DOCS)
+foreach(pair "ovrix-desktop.1;ovrix-desktop.1.gz" "changelog;changelog.gz")
+  list(GET pair 0 in)
+  list(GET pair 1 out)
+  add_custom_command(
+    OUTPUT ${PACKAGING_OUT}/${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PACKAGING_OUT}
+    COMMAND sh -c "gzip -9n < \"$1\" > \"$2\"" sh ${CMAKE_SOURCE_DIR}/packaging/${in} ${PACKAGING_OUT}/${out}
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/${in}
+    VERBATIM)
+  list(APPEND PACKAGE_DOCS ${PACKAGING_OUT}/${out})
+endforeach()
+add_custom_target(package_docs ALL DEPENDS ${PACKAGE_DOCS})
+install(FILES ${PACKAGING_OUT}/ovrix-desktop.1.gz DESTINATION share/man/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${PACKAGING_OUT}/changelog.gz
+        DESTINATION share/doc/${PROJECT_NAME})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})  # also the name updates must carry
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "quelt.cn")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ov-rix agent desktop")
-set(CPACK_PACKAGE_DESCRIPTION
-    "The desktop client of the ov-rix customer-service service: live chat with visitors, tickets, customer records and the tenant administration in one window, with a tray badge for unread conversations, a global shortcut and signed self-updates.")
+# Lines of the long description stay within 80 columns.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+       "The desktop client of the ov-rix customer-service service: live chat"
+       "with visitors, tickets, customer records and the tenant administration"
+       "in one window, with a tray badge for unread conversations, a global"
+       "shortcut and signed self-updates.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

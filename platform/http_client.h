@@ -1,7 +1,8 @@
-// A small HTTP GET over libcurl for the update service: the server's
-// certificate is always verified, against the system's trusted roots or the
-// CA file named by the standard variables SSL_CERT_FILE / CURL_CA_BUNDLE
-// (and SSL_CERT_DIR), and only the given URL schemes are followed.
+// A small HTTP GET over libcurl (loaded on first use, update_libs.h) for the
+// update service: the server's certificate is always verified, against the
+// system's trusted roots or the CA file named by the standard variables
+// SSL_CERT_FILE / CURL_CA_BUNDLE (and SSL_CERT_DIR), and only the given URL
+// schemes are followed.
 #pragma once
 
 #include <chrono>

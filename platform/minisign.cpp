@@ -1,10 +1,10 @@
 #include "platform/minisign.h"
 
-#include <sodium.h>
-
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#include "platform/update_libs.h"
 
 namespace ovrix {
 namespace {
@@ -12,19 +12,14 @@ namespace {
 constexpr std::string_view kUntrusted = "untrusted comment:";
 constexpr std::string_view kTrusted = "trusted comment: ";
 
-bool sodium_ready() {
-  static const bool ready = sodium_init() >= 0;
-  return ready;
-}
-
 // Strict standard Base64 with padding; blanks and line breaks around or
 // between the groups are skipped.
-std::optional<std::string> decode_base64(std::string_view text) {
+std::optional<std::string> decode_base64(const SodiumLibrary& sodium, std::string_view text) {
   if (text.empty()) return std::nullopt;
   std::string out(text.size() / 4 * 3 + 3, '\0');
   size_t len = 0;
   const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), " \t\r\n",
+  if (sodium.base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), " \t\r\n",
                         &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0)
     return std::nullopt;
   if (end != text.data() + text.size()) return std::nullopt;
@@ -53,11 +48,14 @@ bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(
 }  // namespace
 
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view base64) {
-  auto file = decode_base64(base64);
+  auto loaded = sodium_library();
+  if (!loaded) return Error{"public key: the crypto library cannot start: " + loaded.error().message};
+  const SodiumLibrary& sodium = **loaded;
+  auto file = decode_base64(sodium, base64);
   if (!file) return Error{"public key: invalid Base64"};
   auto lines = file_lines(*file);
   if (lines.size() != 2 || !starts_with(lines[0], kUntrusted)) return Error{"public key: not a minisign key file"};
-  auto raw = decode_base64(lines[1]);
+  auto raw = decode_base64(sodium, lines[1]);
   if (!raw || raw->size() != 42) return Error{"public key: invalid key line"};
   if (raw->compare(0, 2, "Ed") != 0) return Error{"public key: unsupported algorithm"};
   MinisignPublicKey key;
@@ -67,12 +65,15 @@ Result<MinisignPublicKey> parse_minisign_public_key(std::string_view base64) {
 }
 
 Result<MinisignSignature> parse_minisign_signature(std::string_view base64) {
-  auto file = decode_base64(base64);
+  auto loaded = sodium_library();
+  if (!loaded) return Error{"signature: the crypto library cannot start: " + loaded.error().message};
+  const SodiumLibrary& sodium = **loaded;
+  auto file = decode_base64(sodium, base64);
   if (!file) return Error{"signature: invalid Base64"};
   auto lines = file_lines(*file);
   if (lines.size() != 4 || !starts_with(lines[0], kUntrusted) || !starts_with(lines[2], kTrusted))
     return Error{"signature: not a minisign signature file"};
-  auto raw = decode_base64(lines[1]);
+  auto raw = decode_base64(sodium, lines[1]);
   if (!raw || raw->size() != 74) return Error{"signature: invalid signature line"};
   MinisignSignature sig;
   if (raw->compare(0, 2, "Ed") == 0)
@@ -84,7 +85,7 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view base64) {
   std::memcpy(sig.key_id.data(), raw->data() + 2, 8);
   std::memcpy(sig.signature.data(), raw->data() + 10, 64);
   sig.trusted_comment = std::string(lines[2].substr(kTrusted.size()));
-  auto global = decode_base64(lines[3]);
+  auto global = decode_base64(sodium, lines[3]);
   if (!global || global->size() != 64) return Error{"signature: invalid global signature line"};
   std::memcpy(sig.global_signature.data(), global->data(), 64);
   return sig;
@@ -92,21 +93,23 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view base64) {
 
 Result<void> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& sig,
                              std::span<const uint8_t> data) {
-  if (!sodium_ready()) return Error{"signature: the crypto library cannot start"};
+  auto loaded = sodium_library();
+  if (!loaded) return Error{"signature: the crypto library cannot start: " + loaded.error().message};
+  const SodiumLibrary& sodium = **loaded;
   if (key.key_id != sig.key_id) return Error{"signature: made with another key"};
   std::array<uint8_t, crypto_generichash_BYTES_MAX> hash{};
   const uint8_t* message = data.data();
   size_t message_len = data.size();
   if (sig.prehashed) {
-    crypto_generichash(hash.data(), hash.size(), data.data(), data.size(), nullptr, 0);
+    sodium.generichash(hash.data(), hash.size(), data.data(), data.size(), nullptr, 0);
     message = hash.data();
     message_len = hash.size();
   }
-  if (crypto_sign_verify_detached(sig.signature.data(), message, message_len, key.key.data()) != 0)
+  if (sodium.sign_verify_detached(sig.signature.data(), message, message_len, key.key.data()) != 0)
     return Error{"signature: the package does not match its signature"};
   std::vector<uint8_t> global(sig.signature.begin(), sig.signature.end());
   global.insert(global.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
-  if (crypto_sign_verify_detached(sig.global_signature.data(), global.data(), global.size(), key.key.data()) != 0)
+  if (sodium.sign_verify_detached(sig.global_signature.data(), global.data(), global.size(), key.key.data()) != 0)
     return Error{"signature: the trusted comment does not match its signature"};
   return Ok();
 }

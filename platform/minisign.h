@@ -1,9 +1,9 @@
-// minisign signatures, verified with libsodium. The public key and the
-// signature both travel as Base64 of their whole minisign file (comment lines
-// included). Both signature algorithms of the format are accepted: "Ed"
-// (Ed25519 over the file itself) and "ED" (Ed25519 over the file's
-// BLAKE2b-512 hash). The trusted comment is covered by a second, global
-// signature that must verify too.
+// minisign signatures, verified with libsodium (loaded on first use,
+// update_libs.h). The public key and the signature both travel as Base64 of
+// their whole minisign file (comment lines included). Both signature
+// algorithms of the format are accepted: "Ed" (Ed25519 over the file itself)
+// and "ED" (Ed25519 over the file's BLAKE2b-512 hash). The trusted comment is
+// covered by a second, global signature that must verify too.
 #pragma once
 
 #include <array>

@@ -1,12 +1,11 @@
 #include "platform/package_meta.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "platform/update_libs.h"
 
 namespace ovrix {
 namespace {
@@ -17,19 +16,20 @@ constexpr size_t kMaxControlArchive = 16 * 1024 * 1024;
 constexpr size_t kMaxControlFile = 1024 * 1024;
 
 struct ArchiveDeleter {
-  void operator()(archive* a) const { archive_read_free(a); }
+  const ArchiveLibrary* api;
+  void operator()(archive* a) const { api->read_free(a); }
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveDeleter>;
 
 // Reads the current entry's data, at most `limit` bytes; nothing when it is
 // larger or unreadable.
-std::optional<std::vector<uint8_t>> read_entry(archive* a, archive_entry* entry, size_t limit) {
-  if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > static_cast<la_int64_t>(limit))
-    return std::nullopt;
+std::optional<std::vector<uint8_t>> read_entry(const ArchiveLibrary& api, archive* a, archive_entry* entry,
+                                               size_t limit) {
+  if (api.entry_size_is_set(entry) && api.entry_size(entry) > static_cast<la_int64_t>(limit)) return std::nullopt;
   std::vector<uint8_t> data;
   uint8_t buffer[16384];
   for (;;) {
-    la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
+    la_ssize_t n = api.read_data(a, buffer, sizeof buffer);
     if (n < 0) return std::nullopt;
     if (n == 0) break;
     if (data.size() + static_cast<size_t>(n) > limit) return std::nullopt;
@@ -41,18 +41,18 @@ std::optional<std::vector<uint8_t>> read_entry(archive* a, archive_entry* entry,
 // The member of `bytes` (an archive of the formats `open` enables) whose name
 // `wanted` accepts.
 template <class Open, class Wanted>
-std::optional<std::vector<uint8_t>> find_member(std::span<const uint8_t> bytes, Open open, Wanted wanted,
-                                                size_t limit) {
-  ArchivePtr a(archive_read_new());
+std::optional<std::vector<uint8_t>> find_member(const ArchiveLibrary& api, std::span<const uint8_t> bytes, Open open,
+                                                Wanted wanted, size_t limit) {
+  ArchivePtr a(api.read_new(), ArchiveDeleter{&api});
   if (!a) return std::nullopt;
   open(a.get());
-  if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) return std::nullopt;
+  if (api.open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) return std::nullopt;
   archive_entry* entry = nullptr;
   for (;;) {
-    int rc = archive_read_next_header(a.get(), &entry);
+    int rc = api.next_header(a.get(), &entry);
     if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) return std::nullopt;  // the end, or unreadable
-    const char* name = archive_entry_pathname(entry);
-    if (name && wanted(std::string_view(name))) return read_entry(a.get(), entry, limit);
+    const char* name = api.entry_pathname(entry);
+    if (name && wanted(std::string_view(name))) return read_entry(api, a.get(), entry, limit);
   }
 }
 
@@ -149,16 +149,19 @@ std::optional<std::string> rpm_string(std::span<const uint8_t> bytes, const RpmH
 }  // namespace
 
 Result<PackageIdentity> read_deb_identity(std::span<const uint8_t> bytes) {
+  auto loaded = archive_library();
+  if (!loaded) return Error{"update: the archive library cannot be loaded: " + loaded.error().message};
+  const ArchiveLibrary& api = **loaded;
   auto control_tar = find_member(
-      bytes, [](archive* a) { archive_read_support_format_ar(a); },
+      api, bytes, [&api](archive* a) { api.support_format_ar(a); },
       [](std::string_view name) { return name == "control.tar" || name.starts_with("control.tar."); },
       kMaxControlArchive);
   if (!control_tar) return Error{"update: the package has no readable control archive"};
   auto control = find_member(
-      *control_tar,
-      [](archive* a) {
-        archive_read_support_filter_all(a);
-        archive_read_support_format_tar(a);
+      api, *control_tar,
+      [&api](archive* a) {
+        api.support_filter_all(a);
+        api.support_format_tar(a);
       },
       [](std::string_view name) { return name == "./control" || name == "control"; }, kMaxControlFile);
   if (!control) return Error{"update: the package has no readable control file"};

@@ -260,6 +260,9 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 Result<Shell> ShellBuilder::build(AppContext context) {
   // Before GTK and WebKit start any thread or helper process (see signals.h).
   block_termination_signals();
+  // Before anything here starts a process: children found now were started
+  // by the image this one replaced (an update's restart).
+  reap_inherited_children();
   if (!test_automation_) clear_inspector_environment();
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
   auto core = std::make_shared<AppCore>();

@@ -111,7 +111,7 @@ Result<std::vector<uint8_t>> Updater::download(const ReleaseInfo& release) const
   return bytes;
 }
 
-Result<void> install_update(const App& app, const std::vector<uint8_t>& package) {
+Result<void, InstallError> install_update(const App& app, const std::vector<uint8_t>& package) {
   auto config = app.state().get<UpdaterConfig>();
   if (!config) fatal("state not managed", "the update service was used before it was set up");
   return install_package(config->kind, package);

@@ -82,6 +82,6 @@ class Updater {
 };
 
 // Installs a verified package for this build's packaging kind.
-Result<void> install_update(const App& app, const std::vector<uint8_t>& package);
+Result<void, InstallError> install_update(const App& app, const std::vector<uint8_t>& package);
 
 }  // namespace ovrix

@@ -34,7 +34,44 @@ void emit_update_ready(const App& app, const UpdateReadyPayload& payload) {
   (void)app.events().emit_to("main", "update:ready", payload.to_json());
 }
 
+void emit_update_failed(const App& app, InstallEnd why) {
+  nlohmann::ordered_json j;
+  j["reason"] = install_end_name(why);
+  (void)app.events().emit_to("main", "update:failed", j.dump());
+}
+
+bool UpdateChecks::begin(bool manual) {
+  std::lock_guard lock(mutex);
+  requested = requested || manual;
+  if (running) return false;
+  running = true;
+  return true;
+}
+
+bool UpdateChecks::end() {
+  bool any = false;
+  {
+    std::lock_guard lock(mutex);
+    any = requested;
+    running = false;
+    requested = false;
+  }
+  ended.notify_all();
+  return any;
+}
+
+void UpdateChecks::wait_until_idle() {
+  std::unique_lock lock(mutex);
+  ended.wait(lock, [this] { return !running; });
+}
+
 namespace {
+
+std::shared_ptr<UpdateChecks> update_checks(const App& app) {
+  if (auto checks = app.state().get<UpdateChecks>()) return checks;
+  app.state().manage(std::make_shared<UpdateChecks>());  // the first one registered wins
+  return app.state().get<UpdateChecks>();
+}
 
 // Steps 1 to 6: a newer release, or nothing when the check stops.
 std::optional<std::pair<Updater, ReleaseInfo>> find_release(const App& app) {
@@ -54,18 +91,22 @@ std::optional<std::pair<Updater, ReleaseInfo>> find_release(const App& app) {
   return std::make_pair(std::move(*updater), std::move(**release));
 }
 
-}  // namespace
-
-void check_for_update(const App& app, bool manual) {
+// The check that `checks` was begun for; every outcome ends it before the
+// page hears of it, so a request that comes after the answer starts a check
+// of its own and none is left unanswered.
+void run_check(const App& app, UpdateChecks& checks) {
   auto found = find_release(app);
   if (!found) {
-    notify_no_update(manual, app);
+    notify_no_update(checks.end(), app);
     return;
   }
   auto& [updater, release] = *found;
   // From here on nothing is reported on failure, also for a requested check.
   auto package = updater.download(release);
-  if (!package) return;
+  if (!package) {
+    checks.end();
+    return;
+  }
 
   UpdateReadyPayload payload;
   payload.force = answer_forces_update(release.answer);
@@ -77,7 +118,19 @@ void check_for_update(const App& app, bool manual) {
     slot->pending.reset();
     slot->pending = PendingUpdate{std::move(release), std::move(*package)};
   }
+  checks.end();
   emit_update_ready(app, payload);
+}
+
+}  // namespace
+
+void check_for_update(const App& app, bool manual) {
+  auto checks = update_checks(app);
+  if (!checks->begin(manual)) {
+    checks->wait_until_idle();
+    return;
+  }
+  run_check(app, *checks);
 }
 
 void on_app_restart_update(const App& app, const std::string& payload) {
@@ -95,8 +148,13 @@ void on_app_restart_update(const App& app, const std::string& payload) {
   // and the window keeps drawing meanwhile.
   auto install = [app](PendingUpdate update) {
     auto installed = install_update(app, update.package);
+    if (installed) {
+      app.restart();
+      return;
+    }
     // A failed install drops the package; the next check offers it again.
-    if (installed) app.restart();
+    // The user hears why it ended (the offer's dialog has closed).
+    emit_update_failed(app, installed.error().end);
   };
   try {
     std::thread(install, std::move(*taken)).detach();
@@ -129,8 +187,10 @@ void start_update_thread(const App& app) {
 
 void on_app_check_update(const App& app, const std::string& payload) {
   (void)payload;
+  auto checks = update_checks(app);
+  if (!checks->begin(true)) return;  // the running check answers this request too
   try {
-    std::thread([app] { check_for_update(app, true); }).detach();
+    std::thread([app, checks] { run_check(app, *checks); }).detach();
   } catch (const std::system_error& e) {
     fatal("failed to spawn thread", e.what());
   }

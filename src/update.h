@@ -1,11 +1,13 @@
 // The updater: one check (check_for_update) derives the endpoint from the
 // stored server address, downloads and verifies a newer release, keeps it in
 // the pending_update slot and offers it to the page with "update:ready";
-// "app:restart-update" installs it and restarts. Checks run 30 s after start
-// and then every 6 hours on update_thread, and on "app:check-update".
+// "app:restart-update" installs it and restarts, or tells the page with
+// "update:failed" why it did not. Checks run 30 s after start and then every
+// 6 hours on update_thread, and on "app:check-update"; one at a time.
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "platform/app.h"
+#include "platform/package_install.h"
 #include "platform/sleep.h"
 #include "platform/update_answer.h"
 
@@ -40,6 +43,24 @@ struct UpdateReadyPayload {
   std::string to_json() const;
 };
 
+// One check at a time: a check asked for while one runs joins it, and that
+// check's answer is the answer to every request that joined it. Found in the
+// state registry (registered on first use).
+struct UpdateChecks {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool running = false;
+  bool requested = false;  // a requested check runs or joined the running one
+
+  // True when the caller starts a check now; false when it joined the one
+  // that runs.
+  bool begin(bool manual);
+  // Ends the running check; true when a requested check ran or joined it.
+  bool end();
+  // Waits until no check runs.
+  void wait_until_idle();
+};
+
 inline constexpr std::string_view kUpdateEndpointPath =
     "/api/desktop/latest?platform={{target}}&arch={{arch}}&version={{current_version}}";
 
@@ -47,11 +68,15 @@ inline constexpr std::string_view kUpdateEndpointPath =
 // endpoint path; nothing when no address is left.
 std::optional<std::string> update_endpoint_template(std::string_view server_addr);
 
-// One full check; `manual` for a requested one. Blocks until it is over.
+// One full check; `manual` for a requested one. Blocks until it is over;
+// while another check runs, it joins that one and waits for its end.
 void check_for_update(const App& app, bool manual);
 // "update:none" to the window "main", for a requested check only.
 void notify_no_update(bool manual, const App& app);
 void emit_update_ready(const App& app, const UpdateReadyPayload& payload);
+// "update:failed" to the window "main": {"reason": "cancelled" | "refused" |
+// "failed"}, when an accepted update was not installed.
+void emit_update_failed(const App& app, InstallEnd why);
 // Listener of "app:restart-update": installs the pending update and restarts.
 void on_app_restart_update(const App& app, const std::string& payload);
 
@@ -71,7 +96,8 @@ struct UpdateSchedule {
 [[noreturn]] void run_update_thread(App app);
 // Starts update_thread, detached; a failure to start it is fatal.
 void start_update_thread(const App& app);
-// Listener of "app:check-update": starts one requested check and returns.
+// Listener of "app:check-update": starts one requested check and returns; a
+// check that runs already takes the request (no second check, no thread).
 void on_app_check_update(const App& app, const std::string& payload);
 
 }  // namespace ovrix

@@ -1,5 +1,5 @@
-// fuzz-sources: platform/minisign.cpp
-// fuzz-packages: libsodium
+// fuzz-sources: platform/minisign.cpp platform/update_libs.cpp
+// fuzz-packages: libsodium libcurl libarchive
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -1,5 +1,5 @@
-// fuzz-sources: platform/package_meta.cpp platform/package_install.cpp platform/spawn.cpp platform/file_io.cpp
-// fuzz-packages: libarchive gio-2.0 gio-unix-2.0 libsodium
+// fuzz-sources: platform/package_meta.cpp platform/package_install.cpp platform/spawn.cpp platform/file_io.cpp platform/update_libs.cpp
+// fuzz-packages: libarchive gio-2.0 gio-unix-2.0 libsodium libcurl
 #include <cstddef>
 #include <cstdint>
 

@@ -30,6 +30,13 @@ def run(*args, cwd=None):
     subprocess.run(args, cwd=cwd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+def update_libraries(pid):
+    """Which of libcurl, libsodium and libarchive the process has loaded."""
+    with open("/proc/%d/maps" % pid) as f:
+        names = {os.path.basename(line.split()[-1]) for line in f if "/" in line}
+    return {lib for lib in ("libcurl", "libsodium", "libarchive") if any(n.startswith(lib + ".so") for n in names)}
+
+
 def b64(path):
     import base64
     with open(path, "rb") as f:
@@ -100,6 +107,7 @@ class ReleaseServer:
 
     def __init__(self, keys, tls=True):
         self.answers = [(204, None)]
+        self.answer_hold = None  # threading.Event every answer waits for, when set
         self.packages = {}  # path -> bytes
         self.hold = {}  # path -> threading.Event the download waits for
         self.served = {}  # path -> threading.Event set after it was served
@@ -118,6 +126,8 @@ class ReleaseServer:
                     server.requests.append((self.path, self.headers.get("Accept")))
                     n = sum(1 for p, _ in server.requests if p.startswith("/api/"))
                 if self.path.startswith("/api/"):
+                    if server.answer_hold:
+                        server.answer_hold.wait(60)
                     status, body = server.answers[min(n, len(server.answers)) - 1]
                     data = json.dumps(body).encode() if body is not None else b""
                 elif self.path in server.streams:
@@ -196,23 +206,34 @@ class FakeTools:
     """Stand-in system tools (pkexec, dpkg, zenity …) for the updater: shell
     scripts in `bin` (first on the PATH the test gives the program) that note
     their calls in `log` and keep what they are given in `record`; `tmp` is
-    the program's TMPDIR. All of them under `root`."""
+    the program's TMPDIR, `root_tmp` the one the privileged command gets from
+    the fake pkexec and sudo, which run it as the test user. All of them under
+    `root`."""
+
+    # pkexec (and sudo) run the privileged command: /bin/sh -c SCRIPT NAME
+    # FILE SHA256 TOOL ARGS…; they note their own name and the shell.
+    RUN_AS_ROOT = 'TMPDIR="$ROOT" exec "$@"'
 
     def make_tools(self, root):
         self.bin = os.path.join(root, "fakebin")
         self.log = os.path.join(root, "tools.log")
         self.record = os.path.join(root, "record")
         self.tmp = os.path.join(root, "tmp")
-        for d in (self.bin, self.record, self.tmp):
+        self.root_tmp = os.path.join(root, "root-tmp")
+        for d in (self.bin, self.record, self.tmp, self.root_tmp):
             os.makedirs(d)
 
     def tool(self, name, body):
-        """A tool `name` that runs `body` (sh, with PATH, LOG and REC set)."""
+        """A tool `name` that runs `body` (sh, with PATH, LOG, REC and ROOT set)."""
         path = os.path.join(self.bin, name)
         with open(path, "w") as f:
-            f.write("#!/bin/sh\nPATH='%s':/usr/bin:/bin\nLOG='%s'\nREC='%s'\n%s\n" %
-                    (self.bin, self.log, self.record, body))
+            f.write("#!/bin/sh\nPATH='%s':/usr/bin:/bin\nLOG='%s'\nREC='%s'\nROOT='%s'\n%s\n" %
+                    (self.bin, self.log, self.record, self.root_tmp, body))
         os.chmod(path, 0o755)
+
+    def temporaries_gone(self):
+        """The program's temporary package and root's copy are both removed."""
+        return os.listdir(self.tmp) == [] and os.listdir(self.root_tmp) == []
 
     def tool_log(self):
         """The calls the tools noted, in order."""
@@ -291,6 +312,14 @@ class Host(FakeTools):
     def check(self):
         self.send("emit app:check-update null")
 
+    def settle(self):
+        """Returns once no update check runs (one asked for before has ended,
+        also one that ends without telling the page)."""
+        with self.cond:
+            n = sum(1 for l in self.lines if l == "idle")
+        self.send("idle")
+        self.wait_line(lambda l: l == "idle", count=n + 1, what="no check running")
+
     def close(self):
         try:
             self.proc.stdin.close()
@@ -328,13 +357,23 @@ class UpdateTest(unittest.TestCase):
         self.hosts.append(h)
         return h
 
+    # What a fake pkexec does after noting its call: run the command, or
+    # answer as pkexec does when the user cancels, when it refuses, and when
+    # it has no authentication agent to ask with.
+    PKEXEC = {
+        "run": FakeTools.RUN_AS_ROOT,
+        "cancel": 'echo "Error executing command as another user: Request dismissed" >&2; exit 126',
+        "refuse": "printf 'Error executing command as another user: Not authorized\\n\\n"
+                  "This incident has been reported.\\n' >&2; exit 127",
+        "no-agent": 'echo "Error executing command as another user: No authentication agent found." >&2; exit 127',
+    }
+
     def record_tools(self, h, pkexec="run"):
-        """Fake dpkg that records what it installs, and pkexec that runs it
-        ("run"), answers the user's cancel ("cancel", status 126) or is not
-        there (None)."""
+        """Fake dpkg that records what it installs, and pkexec that acts as
+        PKEXEC[pkexec] says, or is not there (None)."""
         if pkexec:
-            h.tool("pkexec", 'echo "pkexec $*" >> "$LOG"; ' + ('exec "$@"' if pkexec == "run" else "exit 126"))
-        h.tool("dpkg", 'echo "dpkg $*" >> "$LOG"; stat -c %a "$2" >> "$REC/modes"; '
+            h.tool("pkexec", 'echo "pkexec $1 $2" >> "$LOG"; ' + self.PKEXEC[pkexec])
+        h.tool("dpkg", 'echo "dpkg $*" >> "$LOG"; stat -c %a "$2" "${{2%/*}}" >> "$REC/modes"; '
                        'n=$(ls "$REC" | grep -c installed); cp "$2" "$REC/installed-$n"; '
                        # Like dpkg: the new file is renamed over the running one.
                        'if [ -f "$REC/replacement" ]; then cp "$REC/replacement" "{0}.new" && '
@@ -366,10 +405,13 @@ class UpdateTest(unittest.TestCase):
         path, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg), force=True)
         self.server.answers = [(200, answer)]
         h = self.host()
+        # The libraries only updates need are loaded by the first check.
+        self.assertEqual(update_libraries(h.pid), set())
         h.check()
         h.wait_line(lambda l: " update:ready " in l, what="update:ready")
         self.assertEqual(h.events(), [("main", "update:ready",
                                        '{"force":true,"notes":"Release 2.0.0","version":"2.0.0"}')])
+        self.assertEqual(update_libraries(h.pid), {"libcurl", "libsodium", "libarchive"})
         # One GET on the endpoint built from the stored address (its trailing
         # "/" removed), one on the package, each with its Accept header.
         self.assertEqual(self.server.answer_requests(), [(QUERY, "application/json")])
@@ -441,42 +483,82 @@ class UpdateTest(unittest.TestCase):
             self.server.served[path] = threading.Event()
             self.server.answers = [(200, answer)]
             h.check()
+            h.settle()
             self.assertTrue(self.server.served[path].wait(60), what)
         # A missing package (404) is no offer either.
         _, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg))
         answer["platforms"]["linux-x86_64-deb"]["url"] = self.server.base + "/pkg/missing.deb"
         self.server.answers = [(200, answer)]
         h.check()
-        harness.wait_until(lambda: len(self.server.downloads()) == 4, what="fourth download")
+        h.settle()
+        self.assertEqual(len(self.server.downloads()), 4)
         # A later check that ends with a notice shows nothing else came first,
         # and nothing was kept.
         self.assert_no_offer_left(h)
 
-    def test_pkexec_cancel_or_failed_install_asks_for_no_password(self):
+    def test_an_install_that_ends_is_reported_and_pkexec_without_an_agent_asks_for_the_password(self):
         pkg = self.keys.packages["2.0.0"]
         _, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg))
         self.server.answers = [(200, answer)]
-        for pkexec, dpkg_status in (("cancel", 0), ("run", 1)):
+        # pkexec's answer → the tools that ran, and what the page hears
+        # ("restart" for an install that went through).
+        cases = [
+            ("cancel", 0, ["pkexec"], '{"reason":"cancelled"}'),
+            ("refuse", 0, ["pkexec"], '{"reason":"refused"}'),
+            ("run", 1, ["pkexec", "dpkg"], '{"reason":"failed"}'),
+            # pkexec exits 127 here too, but it could not ask anyone: the
+            # password is asked for instead.
+            ("no-agent", 0, ["pkexec", "zenity", "sudo", "dpkg"], "restart"),
+        ]
+        for pkexec, dpkg_status, tools, heard in cases:
             h = self.host()
             self.record_tools(h, pkexec=pkexec)
             if dpkg_status:
                 h.tool("dpkg", 'echo "dpkg $*" >> "$LOG"; exit %d' % dpkg_status)
             h.tool("zenity", 'echo "zenity" >> "$LOG"; printf "pw\\n"')
             h.tool("kdialog", 'echo "kdialog" >> "$LOG"; printf "pw\\n"')
-            h.tool("sudo", 'echo "sudo $*" >> "$LOG"; shift; exec "$@"')
+            h.tool("sudo", 'echo "sudo" >> "$LOG"; shift; ' + FakeTools.RUN_AS_ROOT)
             h.check()
             h.wait_line(lambda l: " update:ready " in l, what="update:ready")
             h.send("emit app:restart-update null")
-            harness.wait_until(lambda: h.tool_log() and os.listdir(h.tmp) == [], what="the install attempt")
-            h.ping()
-            log = h.tool_log()
-            self.assertTrue(log[0].startswith("pkexec dpkg -i "), log)
-            self.assertEqual([l.split()[0] for l in log], ["pkexec"] + (["dpkg"] if dpkg_status else []),
-                             "%s: no password dialog, no sudo" % pkexec)
-            self.assertEqual(self.installed(h), [])
-            self.assertIsNone(h.proc.poll(), "the program goes on")
+            if heard == "restart":
+                h.wait_line(lambda l: l.startswith("ready "), count=2, what="%s: the restarted host" % pkexec)
+                self.assertEqual(self.read_record(h, "installed-0"), pkg)
+            else:
+                h.wait_line(lambda l: " update:failed " in l, what="%s: update:failed" % pkexec)
+                self.assertEqual(h.events("update:failed"), [("main", "update:failed", heard)], pkexec)
+                self.assertEqual(self.installed(h), [])
+                h.ping()
+                self.assertIsNone(h.proc.poll(), "the program goes on")
+            self.assertEqual([l.split()[0] for l in h.tool_log()], tools, pkexec)
+            self.assertTrue(h.temporaries_gone(), pkexec)
             h.close()
             self.hosts.remove(h)
+
+    def test_a_package_swapped_while_pkexec_asks_is_not_installed_and_the_user_is_told(self):
+        pkg = self.keys.packages["2.0.0"]
+        evil = self.keys.make_deb("6.6.6", name="evil-not-signed")
+        with open(os.path.join(self.keys.dir, "evil.deb"), "wb") as f:
+            f.write(evil)
+        _, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg))
+        self.server.answers = [(200, answer)]
+        h = self.host()
+        self.record_tools(h)
+        # While the dialog "asks", another process of the user rewrites the
+        # package file the program wrote ($5 of pkexec's command), in place;
+        # then the command runs as "root".
+        h.tool("pkexec", 'echo "pkexec $1 $2" >> "$LOG"; cat "%s" > "$5"; %s'
+               % (os.path.join(self.keys.dir, "evil.deb"), FakeTools.RUN_AS_ROOT))
+        h.check()
+        h.wait_line(lambda l: " update:ready " in l, what="update:ready")
+        h.send("emit app:restart-update null")
+        h.wait_line(lambda l: " update:failed " in l, what="update:failed")
+        self.assertEqual(h.events("update:failed"), [("main", "update:failed", '{"reason":"failed"}')])
+        self.assertEqual(h.tool_log(), ["pkexec /bin/sh -c"], "dpkg never ran")
+        self.assertEqual(self.installed(h), [])
+        self.assertTrue(h.temporaries_gone())
+        h.ping()
+        self.assertIsNone(h.proc.poll(), "the program goes on")
 
     # ---- what the package says it is ----
 
@@ -493,6 +575,7 @@ class UpdateTest(unittest.TestCase):
             self.server.served[path] = threading.Event()
             self.server.answers = [(200, answer)]
             h.check()
+            h.settle()
             self.assertTrue(self.server.served[path].wait(60), what)
         self.assert_no_offer_left(h)
         # The package that is what the answer says is offered (control
@@ -548,24 +631,49 @@ class UpdateTest(unittest.TestCase):
 
     # ---- the slot and the install ----
 
+    def test_requests_during_a_check_join_it_and_get_its_answer(self):
+        pkg = self.keys.packages["2.0.0"]
+        path, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg))
+        # The periodic check runs at once and is held at its answer (nothing
+        # new); requests meanwhile join it, so the page hears "update:none" once.
+        self.server.answers = [(204, None), (200, answer), (204, None)]
+        held = self.server.answer_hold = threading.Event()
+        h = self.host(args=["--first-check=0"])
+        harness.wait_until(lambda: len(self.server.answer_requests()) == 1, what="the periodic check")
+        for _ in range(3):
+            h.check()
+        h.ping()  # the three requests have been handled
+        held.set()
+        h.wait_line(lambda l: " update:none " in l, what="update:none")
+        # Eight requests while a requested check is held: one check, one
+        # download, one offer for them all.
+        held = self.server.answer_hold = threading.Event()
+        for _ in range(8):
+            h.check()
+        h.ping()
+        held.set()
+        h.wait_line(lambda l: " update:ready " in l, what="update:ready")
+        # A request after the answer starts a check of its own.
+        h.check()
+        h.wait_line(lambda l: " update:none " in l, count=2, what="the last check's update:none")
+        self.assertEqual([n for _, n, _ in h.events()], ["update:none", "update:ready", "update:none"])
+        self.assertEqual(len(self.server.answer_requests()), 3)
+        self.assertEqual(self.server.downloads(), [(path, "application/octet-stream")])
+
     def test_later_download_wins_and_accepting_installs_it_then_restarts(self):
         a, b = self.keys.packages["2.0.0"], self.keys.packages["3.0.0"]
-        path_a, answer_a = self.server.release("2.0.0", a, self.keys.sign(a))
-        path_b, answer_b = self.server.release("3.0.0", b, self.keys.sign(b))
-        # The first answer's download is held until the second release has
-        # been offered, so the check that asked first downloads last.
+        _, answer_a = self.server.release("2.0.0", a, self.keys.sign(a))
+        _, answer_b = self.server.release("3.0.0", b, self.keys.sign(b))
         self.server.answers = [(200, answer_a), (200, answer_b)]
-        release_a = self.server.hold[path_a] = threading.Event()
         h = self.host()
         self.record_tools(h)
         with open(os.path.join(h.record, "replacement"), "w") as f:
             f.write('#!/bin/sh\necho "replaced-and-started $*"\n')
         h.check()
+        h.wait_line(lambda l: " update:ready " in l, what="the offer of 2.0.0")
         h.check()
-        h.wait_line(lambda l: " update:ready " in l, what="the offer of 3.0.0")
-        release_a.set()
-        h.wait_line(lambda l: " update:ready " in l, count=2, what="the offer of 2.0.0")
-        self.assertEqual([json.loads(p)["version"] for _, _, p in h.events("update:ready")], ["3.0.0", "2.0.0"])
+        h.wait_line(lambda l: " update:ready " in l, count=2, what="the offer of 3.0.0")
+        self.assertEqual([json.loads(p)["version"] for _, _, p in h.events("update:ready")], ["2.0.0", "3.0.0"])
 
         # Accepting twice quickly: the first takes the package, the second finds nothing.
         h.send("emit app:restart-update null")
@@ -576,14 +684,15 @@ class UpdateTest(unittest.TestCase):
         self.assertEqual(h.proc.wait(20), 0)
         log = h.tool_log()
         self.assertEqual(len(log), 2, log)
-        tmpfile = log[0].split()[-1]
-        self.assertEqual(log, ["pkexec dpkg -i " + tmpfile, "dpkg -i " + tmpfile])
-        self.assertEqual(os.path.dirname(tmpfile), h.tmp)
+        copy = log[1].split()[-1]
+        self.assertEqual(log, ["pkexec /bin/sh -c", "dpkg -i " + copy])
+        # dpkg read root's own copy, in a fresh folder only root can write.
+        self.assertEqual(os.path.dirname(os.path.dirname(copy)), h.root_tmp)
+        self.assertEqual(self.read_record(h, "modes"), b"600\n700\n")
         self.assertEqual(self.installed(h), ["installed-0"])
         self.assertEqual(hashlib.sha256(self.read_record(h, "installed-0")).hexdigest(),
-                         hashlib.sha256(a).hexdigest(), "the later download (2.0.0) is installed")
-        self.assertEqual(self.read_record(h, "modes"), b"600\n")
-        self.assertEqual(os.listdir(h.tmp), [], "the temporary package is gone")
+                         hashlib.sha256(b).hexdigest(), "the later download (3.0.0) is installed")
+        self.assertTrue(h.temporaries_gone())
 
     def test_password_path_and_restart_of_the_same_program(self):
         pkg = self.keys.packages["2.0.0"]
@@ -593,19 +702,20 @@ class UpdateTest(unittest.TestCase):
         h = self.host(system_path=False)
         self.record_tools(h, pkexec=None)
         h.tool("zenity", 'echo "zenity $*" >> "$LOG"; printf "hunter2-S3cret\\n"')
-        h.tool("sudo", 'echo "sudo $*" >> "$LOG"; cat > "$REC/sudo-stdin"; env > "$REC/sudo-env"; '
-                       'shift; exec "$@"')
+        h.tool("sudo", 'echo "sudo $1 $2 $3" >> "$LOG"; cat > "$REC/sudo-stdin"; env > "$REC/sudo-env"; '
+                       'shift; ' + FakeTools.RUN_AS_ROOT)
         h.check()
         h.wait_line(lambda l: " update:ready " in l, what="update:ready")
         h.send("emit app:restart-update null")
         again = h.wait_line(lambda l: l.startswith("ready "), count=2, what="restarted host")
         self.assertEqual(again, "ready %d %s" % (h.pid, " ".join(h.args)))
         log = h.tool_log()
-        tmpfile = log[-1].split()[-1]
+        copy = log[-1].split()[-1]
         self.assertEqual(log, ["zenity --password --title Authentication Required "
                                "--text Enter your password to install the update:",
-                               "sudo -S dpkg -i " + tmpfile,
-                               "dpkg -i " + tmpfile])
+                               "sudo -S /bin/sh -c",
+                               "dpkg -i " + copy])
+        self.assertEqual(os.path.dirname(os.path.dirname(copy)), h.root_tmp)
         self.assertEqual(self.read_record(h, "sudo-stdin"), b"hunter2-S3cret\n")
         self.assertEqual(self.read_record(h, "installed-0"), pkg)
         # The password went nowhere else.
@@ -613,7 +723,7 @@ class UpdateTest(unittest.TestCase):
                      "\n".join(h.lines), "\n".join(h.err)]:
             self.assertNotIn("S3cret", text)
 
-    def test_failed_install_drops_the_package_quietly(self):
+    def test_failed_install_drops_the_package_and_says_why(self):
         pkg = self.keys.packages["2.0.0"]
         _, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg))
         self.server.answers = [(200, answer)]
@@ -624,15 +734,15 @@ class UpdateTest(unittest.TestCase):
         h.wait_line(lambda l: " update:ready " in l, what="update:ready")
         h.send("emit app:restart-update null")
         h.send("emit app:restart-update null")
-        # The install runs on a thread of its own: its end is the temporary
-        # package removed.
-        harness.wait_until(lambda: h.tool_log() and os.listdir(h.tmp) == [], what="the install attempt")
+        # The install runs on a thread of its own; its end is told to the page.
+        h.wait_line(lambda l: " update:failed " in l, what="update:failed")
         h.ping()
         self.assertEqual(h.tool_log(), ["zenity"])  # once
+        self.assertEqual(h.events("update:failed"), [("main", "update:failed", '{"reason":"cancelled"}')])
         self.assertEqual(self.installed(h), [])
         self.assertIsNone(h.proc.poll(), "the program goes on")
         self.assertEqual([l for l in h.lines if l.startswith("ready ")], ["ready %d %s" % (h.pid, " ".join(h.args))])
-        self.assertEqual(os.listdir(h.tmp), [])
+        self.assertTrue(h.temporaries_gone())
         # The next check offers the release again.
         h.check()
         h.wait_line(lambda l: " update:ready " in l, count=2, what="offered again")

@@ -1,6 +1,7 @@
 """The update end to end on the product executable, as a user meets it: the
 console asks for a check, shows its update dialog, and "Restart now" installs
-the package and starts the program again.
+the package and starts the program again; an install that ends without
+installing is told in a toast; restarts leave no processes behind.
 
 The executable is the build's `ovrix-desktop-test-key`: the product with a
 throw-away update key made at build time compiled in instead of the release
@@ -25,6 +26,20 @@ from test_update import FakeTools, ReleaseServer, product_keys
 TEST_KEY_BIN = os.environ.get("OVRIX_TEST_KEY_BIN", "")
 TEST_KEY_DIR = os.environ.get("OVRIX_TEST_KEY_DIR", "")
 INSTANCE_NAME = "cn.quelt.ovrix.SingleInstance"
+
+
+def children(pid):
+    """The children of a process, with their states ("Z": ended, not waited for)."""
+    kids = {}
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+            for c in f.read().split():
+                try:
+                    with open("/proc/%s/stat" % c) as st:
+                        kids[int(c)] = st.read().rsplit(")", 1)[1].split()[0]
+                except OSError:
+                    pass  # reaped meanwhile
+    return kids
 
 
 def name_owner(name):
@@ -53,8 +68,9 @@ class ProductUpdateTest(FakeTools, unittest.TestCase):
         self.server = ReleaseServer(self.keys)
         self.home = harness.Home()
         self.make_tools(self.home.root)
-        self.tool("pkexec", 'echo "pkexec $*" >> "$LOG"; exec "$@"')
-        self.tool("dpkg", 'echo "dpkg $*" >> "$LOG"; stat -c %a "$2" >> "$REC/modes"; cp "$2" "$REC/installed"')
+        self.pkexec("run")
+        self.tool("dpkg", 'echo "dpkg $*" >> "$LOG"; stat -c %a "$2" "${2%/*}" >> "$REC/modes"; '
+                          'cp "$2" "$REC/installed"')
         os.makedirs(self.home.data_dir)
         with open(os.path.join(self.home.data_dir, "settings.json"), "w") as f:
             f.write('{"server_addr": "%s/"}' % self.server.base)
@@ -70,6 +86,11 @@ class ProductUpdateTest(FakeTools, unittest.TestCase):
         self.server.stop()
         self.home.cleanup()
 
+    def pkexec(self, how):
+        """pkexec that runs the command ("run") or answers the user's cancel."""
+        self.tool("pkexec", 'echo "pkexec $1 $2" >> "$LOG"; ' +
+                  (self.RUN_AS_ROOT if how == "run" else "exit 126"))
+
     def start(self):
         """Starts the program through WebDriver, with the console in English."""
         d = harness.WebDriver(self.home, binary=TEST_KEY_BIN)
@@ -77,13 +98,27 @@ class ProductUpdateTest(FakeTools, unittest.TestCase):
         client.console_in_english(d)
         return d
 
+    def offer(self, d):
+        """Asks for a check and waits for the update dialog."""
+        client.request_update_check(d)
+        d.wait_for("document.querySelector('.ui-dlg')", what="the update dialog")
+
+    def restart_now(self, d):
+        try:
+            d.click(".ui-dlg .ui-btn-primary")
+        except harness.WebDriverError:
+            pass  # the program may be gone before the click is answered
+
     def test_restart_now_installs_the_package_and_starts_the_program_again(self):
         pkg = self.keys.packages["2.0.0"]
         path, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg, key="product"))
         self.server.answers = [(200, answer)]
         d = self.start()
-        client.request_update_check(d)
-        d.wait_for("document.querySelector('.ui-dlg')", what="the update dialog")
+
+        # First the user cancels the authentication: the console says so and
+        # the program goes on.
+        self.pkexec("cancel")
+        self.offer(d)
         shown = client.dialog(d)
         self.assertEqual(shown["title"], "Update available")
         self.assertEqual(shown["message"],
@@ -91,16 +126,24 @@ class ProductUpdateTest(FakeTools, unittest.TestCase):
         self.assertEqual(shown["buttons"], ["Later", "Restart now"])
         self.assertEqual(self.server.downloads(), [(path, "application/octet-stream")])
         self.assertEqual(self.tool_log(), [], "nothing is installed before the user agrees")
+        self.restart_now(d)
+        cancelled = "The update was not installed: authentication was cancelled. It will be offered again later."
+        d.wait_for("[...document.querySelectorAll('.ui-toast.is-error')].some((t) => t.textContent.includes(%r))"
+                   % cancelled, what="the cancelled install's notice")
+        self.assertEqual(self.tool_log(), ["pkexec /bin/sh -c"])
+        os.remove(self.log)
 
+        # Then it goes through.
+        self.pkexec("run")
+        self.offer(d)
         before = name_owner(INSTANCE_NAME)
         pid = before[1]
         with open("/proc/%d/cmdline" % pid, "rb") as f:
             cmdline = f.read()
         inspector = [e for e in harness._environ(pid) if e.startswith(b"WEBKIT_INSPECTOR_SERVER=")][0]
-        try:
-            d.click(".ui-dlg .ui-btn-primary")
-        except harness.WebDriverError:
-            pass  # the program may be gone before the click is answered
+        inspector = inspector.split(b"=", 1)[1].decode()
+        old_children = set(children(pid))
+        self.restart_now(d)
 
         # The program started again in the same process, from the same
         # executable with the same arguments: a new connection to the session
@@ -112,21 +155,38 @@ class ProductUpdateTest(FakeTools, unittest.TestCase):
         with open("/proc/%d/cmdline" % pid, "rb") as f:
             self.assertEqual(f.read(), cmdline)
 
-        # ... after dpkg had installed the package from a private file ...
-        tmpfile = self.tool_log()[0].split()[-1]
-        self.assertEqual(self.tool_log(), ["pkexec dpkg -i " + tmpfile, "dpkg -i " + tmpfile])
-        self.assertEqual(os.path.dirname(tmpfile), self.tmp)
+        # ... after dpkg had installed root's own copy of the package ...
+        copy = self.tool_log()[-1].split()[-1]
+        self.assertEqual(self.tool_log(), ["pkexec /bin/sh -c", "dpkg -i " + copy])
+        self.assertEqual(os.path.dirname(os.path.dirname(copy)), self.root_tmp)
         with open(os.path.join(self.record, "modes")) as f:
-            self.assertEqual(f.read(), "600\n")
+            self.assertEqual(f.read(), "600\n700\n")
         with open(os.path.join(self.record, "installed"), "rb") as f:
             self.assertEqual(hashlib.sha256(f.read()).digest(), hashlib.sha256(pkg).digest())
 
         # ... and the console is mounted again.
-        again = harness.WebDriver(self.home, target=inspector.split(b"=", 1)[1].decode())
+        again = harness.WebDriver(self.home, target=inspector)
         self.drivers.append(again)
         again.wait_for(client.MOUNTED, what="the console mounted again")
         self.assertIsNone(client.dialog(again))
-        self.assertEqual(os.listdir(self.tmp), [], "the temporary package is gone")
+        self.assertTrue(self.temporaries_gone())
+
+        # A second update and restart. The web engine's processes of the
+        # images before are waited for once they end: none is left behind,
+        # running or as a zombie.
+        client.console_in_english(again)
+        self.offer(again)
+        second = name_owner(INSTANCE_NAME)
+        old_children |= set(children(pid))
+        self.restart_now(again)
+        harness.wait_until(lambda: (lambda o: o and o != second)(name_owner(INSTANCE_NAME)),
+                           what="the program restarted a second time")
+        third = harness.WebDriver(self.home, target=inspector)
+        self.drivers.append(third)
+        third.wait_for(client.MOUNTED, what="the console mounted after the second restart")
+        harness.wait_until(lambda: not (old_children & set(children(pid))), timeout=60,
+                           what="the earlier images' processes waited for")
+        self.assertNotIn("Z", children(pid).values(), children(pid))
 
     def test_only_the_test_build_carries_the_test_key(self):
         with open(os.path.join(harness.BUILD_DIR, "CMakeCache.txt")) as f:
@@ -148,14 +208,16 @@ class ProductUpdateTest(FakeTools, unittest.TestCase):
         client.hear_update_events(d)
         client.request_update_check(d)
         self.assertTrue(served.wait(60), "the package was downloaded")
-        # A second check finds nothing newer and says so; nothing came before it.
-        client.request_update_check(d)
-        d.wait_for("window.__heard.length > 0", what="update:none")
+        # A later check finds nothing newer and says so; nothing came before
+        # it. (A request while the first check still verifies joins it and,
+        # like it, hears nothing: ask again until a check of its own answers.)
+        harness.wait_until(lambda: client.request_update_check(d) or d.execute("return window.__heard.length > 0"),
+                           interval=0.5, what="update:none")
         d.wait_for("[...document.querySelectorAll('.ui-toast')].some((t) => "
                    "t.textContent.includes('You are on the latest version'))", what="the up-to-date notice")
-        self.assertEqual(d.execute("return window.__heard"), ["update:none"])
+        self.assertEqual(set(d.execute("return window.__heard")), {"update:none"})
         self.assertIsNone(client.dialog(d))
-        self.assertEqual(len(self.server.answer_requests()), 2)
+        self.assertEqual(self.server.downloads(), [(path, "application/octet-stream")])
         self.assertEqual(self.tool_log(), [])
 
 

@@ -4,6 +4,9 @@
 //   stdin  "emit <name> <payload>"   emits the event on the event bus
 //          "ping"                    answered with "pong" once the lines
 //                                    before it have been handled
+//          "idle"                    answered with "idle" once no update
+//                                    check runs (a check asked for before
+//                                    has ended, whatever its outcome)
 //   stdout "ready <pid> <arguments>" once setup_app has run
 //          "event <target> <name> <payload>" for every event sent to a page
 // End of input ends the host. Options: --pubkey=<Base64 of the key file>,
@@ -19,6 +22,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "capabilities/app_config.h"
 #include "platform/fatal.h"
@@ -57,6 +61,12 @@ gboolean on_input(GIOChannel* channel, GIOCondition, gpointer data) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   if (line == "ping") {
     say("pong");
+  } else if (line == "idle") {
+    auto checks = app->state().get<ovrix::UpdateChecks>();
+    std::thread([checks] {
+      if (checks) checks->wait_until_idle();
+      say("idle");
+    }).detach();
   } else if (line.rfind("emit ", 0) == 0) {
     std::string rest = line.substr(5);
     size_t space = rest.find(' ');

@@ -1,6 +1,8 @@
 """Builds the Debian package with cpack and reads it back with dpkg-deb: its
 control fields, its files with their owners and modes, the desktop entry and
-the icons in the hicolor theme."""
+the icons in the hicolor theme; Debian's own checkers (desktop-file-validate,
+lintian) must accept it. Both come with scripts/setup: a missing one fails."""
+import gzip
 import os
 import shutil
 import struct
@@ -9,6 +11,13 @@ import tempfile
 import unittest
 
 BUILD_DIR = os.environ.get("OVRIX_BUILD_DIR", "")
+
+
+def tool(name, package):
+    path = shutil.which(name)
+    if not path:
+        raise AssertionError("%s is missing: scripts/setup installs %s" % (name, package))
+    return path
 
 
 class DebPackageTest(unittest.TestCase):
@@ -61,7 +70,10 @@ class DebPackageTest(unittest.TestCase):
         expected = ["/usr/bin/ovrix-desktop", "/usr/share/applications/ovrix-desktop.desktop",
                     "/usr/share/icons/hicolor/32x32/apps/ovrix-desktop.png",
                     "/usr/share/icons/hicolor/128x128/apps/ovrix-desktop.png",
-                    "/usr/share/icons/hicolor/256x256/apps/ovrix-desktop.png"]
+                    "/usr/share/icons/hicolor/256x256/apps/ovrix-desktop.png",
+                    "/usr/share/man/man1/ovrix-desktop.1.gz",
+                    "/usr/share/doc/ovrix-desktop/copyright",
+                    "/usr/share/doc/ovrix-desktop/changelog.gz"]
         self.assertEqual(sorted(f for f, (mode, _) in files.items() if not mode.startswith("d")), sorted(expected))
         self.assertEqual(files["/usr/bin/ovrix-desktop"], ("-rwxr-xr-x", "root/root"))
         for f in expected[1:]:
@@ -85,9 +97,27 @@ class DebPackageTest(unittest.TestCase):
         self.assertEqual(entry["Exec"], "ovrix-desktop")
         self.assertEqual(entry["Icon"], "ovrix-desktop")
         self.assertTrue(os.access(os.path.join(self.root, "usr/bin", entry["Exec"]), os.X_OK))
-        if shutil.which("desktop-file-validate"):
-            r = subprocess.run(["desktop-file-validate", f.name], capture_output=True, text=True)
-            self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        r = subprocess.run([tool("desktop-file-validate", "desktop-file-utils"), f.name], capture_output=True,
+                           text=True)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(r.stdout + r.stderr, "", "no hints either")
+
+    def test_lintian_finds_no_error_or_warning(self):
+        # No tag is suppressed: everything lintian checks on a .deb applies to
+        # this one.
+        r = subprocess.run([tool("lintian", "lintian"), "--fail-on", "error,warning", "--no-tag-display-limit",
+                            self.deb], capture_output=True, text=True)
+        tags = [l for l in r.stdout.splitlines() if l[:2] in ("E:", "W:")]
+        self.assertEqual((r.returncode, tags), (0, []), r.stdout + r.stderr)
+
+    def test_changelog_names_this_version_and_the_manual_page_reads(self):
+        with gzip.open(os.path.join(self.root, "usr/share/doc/ovrix-desktop/changelog.gz"), "rt") as f:
+            first = f.readline()
+        self.assertTrue(first.startswith("ovrix-desktop (%s) " % self.field("Version")), first)
+        page = os.path.join(self.root, "usr/share/man/man1/ovrix-desktop.1.gz")
+        r = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", page], capture_output=True,
+                           text=True, env=dict(os.environ, MANWIDTH="80"))
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
 
     def test_the_packaged_program_is_this_build(self):
         with open(os.path.join(self.root, "usr/bin/ovrix-desktop"), "rb") as f:

@@ -1,6 +1,7 @@
 // The shell's update events: "update:none" (a requested check found nothing),
 // "update:ready" (a verified release waits; the user restarts now or later,
-// a forced one must be accepted) and "menu:goto-setup".
+// a forced one must be accepted), "update:failed" (an accepted update was not
+// installed: {reason}) and "menu:goto-setup".
 import { translate } from '@/i18n'
 import { confirmDialog, toast } from '@/ui/host'
 import { emitShellEvent, isDesktop, listenShellEvent } from './bridge'
@@ -9,6 +10,19 @@ export interface UpdateReadyPayload {
   version?: string
   notes?: string
   force?: boolean
+}
+
+// Why an accepted update was not installed, as the shell says it.
+const FAILED_KEYS = new Map([
+  ['cancelled', 'dsk.installCancelled'],
+  ['refused', 'dsk.installRefused'],
+  ['failed', 'dsk.installFailed'],
+])
+
+/** The text for "update:failed"; any other reason reads as a failed install. */
+function installFailedText(payload: unknown): string {
+  const reason = payload && typeof payload === 'object' ? (payload as { reason?: unknown }).reason : undefined
+  return translate((typeof reason === 'string' && FAILED_KEYS.get(reason)) || 'dsk.installFailed')
 }
 
 let installed = false
@@ -73,4 +87,5 @@ export function installUpdateListeners(): void {
   void listenShellEvent('update:ready', (payload) => {
     void offerUpdate(payload)
   })
+  void listenShellEvent('update:failed', (payload) => toast(installFailedText(payload), 'error'))
 }

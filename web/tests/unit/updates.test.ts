@@ -30,7 +30,21 @@ describe('installUpdateListeners', () => {
   it('listens once per page load', async () => {
     shell.installUpdateListeners()
     await settle()
-    for (const n of ['update:none', 'update:ready', 'menu:goto-setup']) expect(fake.listenerCount(n)).toBe(1)
+    for (const n of ['update:none', 'update:ready', 'update:failed', 'menu:goto-setup'])
+      expect(fake.listenerCount(n)).toBe(1)
+  })
+
+  it('update:failed tells why the accepted update was not installed', () => {
+    const cases: [unknown, string][] = [
+      [{ reason: 'cancelled' }, 'The update was not installed: authentication was cancelled. It will be offered again later.'],
+      [{ reason: 'refused' }, 'The update was not installed: administrator rights were not granted. It will be offered again later.'],
+      [{ reason: 'failed' }, 'The update could not be installed. It will be offered again later.'],
+      // Anything else reads as a failed install.
+      [{ reason: 'toString' }, 'The update could not be installed. It will be offered again later.'],
+      [null, 'The update could not be installed. It will be offered again later.'],
+    ]
+    for (const [payload] of cases) fake.deliver('update:failed', payload)
+    expect(host.toasts.map((t) => [t.type, t.text])).toEqual(cases.map(([, text]) => ['error', text]))
   })
 
   it('update:none shows the up-to-date toast', () => {
