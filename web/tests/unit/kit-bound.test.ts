@@ -37,8 +37,8 @@ const between: [string, (d: Dialog) => void, { visible: boolean; no: string }][]
 describe('useFormDialog: an answer lands only in the opening it was asked from', () => {
   describe.each(between)('%s', (_, act, shown) => {
     it.each([
-      ['succeeds', (g: ReturnType<typeof deferred>) => g.resolve()],
-      ['fails', (g: ReturnType<typeof deferred>) => g.reject(fail('Order already paid'))],
+      ['succeeds', (g: ReturnType<typeof deferred<void>>) => g.resolve()],
+      ['fails', (g: ReturnType<typeof deferred<void>>) => g.reject(fail('Order already paid'))],
     ])('A %s late: the dialog shown keeps its state, usable, with no message', async (how, settle) => {
       const d = makeDialog()
       d.open({ no: 'A' })
