@@ -2,10 +2,11 @@
 // are bound to the opening they were started from (an answer for order A
 // never closes, fills or toasts over the dialog opened since for order B, and
 // B's buttons are usable at once), and a row action is inert per row while
-// that row's request runs.
+// that row's request runs; a save's answer keeps what was typed while it ran.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { useBoundAction, useKeyedAction } from '@/kit/action'
 import { useFormDialog } from '@/kit/form'
+import { keepEdits } from '@/kit/settings'
 import { toasts } from '@/ui/host'
 
 const fail = (message: string) => Object.assign(new Error(message), { response: { data: { message } } })
@@ -192,5 +193,17 @@ describe('useKeyedAction: a row action is inert per row while its request runs',
     expect(await rows.run(7, async () => Promise.reject(fail('Gone')))).toBe(false)
     expect(rows.busy(7)).toBe(false)
     expect(toasts.map((t) => t.text)).toEqual(['Gone'])
+  })
+})
+
+describe("keepEdits: a save's answer over a copy edited while the save ran", () => {
+  const start = { title: 'Hi', welcome: 'Hello', color: '#111111', invite: { delay: 5 } }
+  it.each<[string, Record<string, unknown>, Record<string, unknown>, Record<string, unknown>]>([
+    ['nothing typed: the answer', start, { title: 'Hi', welcome: 'Hello (stored)', color: '#111111', invite: { delay: 5 } }, { welcome: 'Hello (stored)' }],
+    ['typed meanwhile: kept', { ...start, title: 'Typed later' }, { ...start, title: 'Hi' }, { title: 'Typed later' }],
+    ['a nested member changed: kept whole', { ...start, invite: { delay: 9 } }, { ...start, invite: { delay: 5, extra: 1 } }, { invite: { delay: 9 } }],
+    ['a member the answer lacks, typed meanwhile: kept', { ...start, note: 'new' }, { ...start }, { note: 'new' }],
+  ])('%s', (_, now, answer, expected) => {
+    expect(keepEdits(answer, start, now)).toMatchObject(expected)
   })
 })
