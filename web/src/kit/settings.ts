@@ -27,6 +27,20 @@ export function mergeOverDefaults<T extends Obj>(defaults: T, stored: unknown): 
   return out as T
 }
 
+const same = (a: unknown, b: unknown): boolean => a === b || JSON.stringify(a) === JSON.stringify(b)
+
+/**
+ * A save's answer laid over a copy that stayed editable while the save ran:
+ * the answer, except the members of `now` that differ from `start` (the copy
+ * when the save began) — what was typed meanwhile stays.
+ */
+export function keepEdits<T extends object>(answer: T, start: object, now: object): T {
+  const out = { ...answer } as Obj
+  const was = start as Obj
+  for (const [k, v] of Object.entries(now)) if (!same(v, was[k])) out[k] = v
+  return out as T
+}
+
 export interface SettingsDoc<T extends Obj> {
   /** the page's copy (defaults until a read succeeded) */
   doc: T

@@ -157,8 +157,10 @@ describe('conversation actions', () => {
       await page.locator('.cmp-send').click()
       await page.locator('.chat-hd[data-conv-id="5"][data-status="2"]').waitFor()
       assert.deepEqual(await buttons(page), ['transfer', 'requeue', 'ticket', 'resolve'])
-      const order = api.requests.filter((r) => r.method === 'POST' && r.path.startsWith('/api/agent/conversations/5/')).map((r) => r.path)
-      assert.deepEqual(order, ['/api/agent/conversations/5/takeover', '/api/agent/conversations/5/messages'])
+      const order = () => api.requests.filter((r) => r.method === 'POST' && r.path.startsWith('/api/agent/conversations/5/')).map((r) => r.path)
+      // the message goes once the take-over was answered: wait for it at the server
+      await until(() => order().length >= 2, 'the message sent')
+      assert.deepEqual(order(), ['/api/agent/conversations/5/takeover', '/api/agent/conversations/5/messages'])
       assert.deepEqual([conv(5).status, conv(5).assignee_id], [2, 2])
       assert.deepEqual(errors, [])
     } finally {

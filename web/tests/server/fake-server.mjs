@@ -214,6 +214,7 @@ export async function startFakeServer({
   const requests = [] // HTTP requests under /api, /healthz and /files
   const frames = [] // frames received from the clients
   const overrides = []
+  const held = [] // requests held back by a `hold` override: {method, path, go}
   const clients = new Set()
   let seq = 0
 
@@ -898,9 +899,28 @@ export async function startFakeServer({
       status: spec.status,
       body: spec.body,
       delayMs: Number(spec.delayMs ?? 0),
+      hold: !!spec.hold,
       times: spec.times === undefined ? Infinity : Number(spec.times),
     })
   }
+
+  // Lets the held requests of `method` and `path` (every held request when
+  // both are absent) go on to their answer; answers how many went.
+  function release(method, path) {
+    const m = method ? String(method).toUpperCase() : null
+    let n = 0
+    for (let i = held.length - 1; i >= 0; i--) {
+      const h = held[i]
+      if ((m && h.method !== m) || (path && h.path !== path)) continue
+      held.splice(i, 1)
+      h.go()
+      n++
+    }
+    return n
+  }
+
+  /** How many requests of `method` and `path` are held back now. */
+  const holding = (method, path) => held.filter((h) => h.method === String(method).toUpperCase() && h.path === path).length
 
   async function serveApi(req, res, url) {
     cors(res)
@@ -941,6 +961,7 @@ export async function startFakeServer({
     if (override) {
       if (--override.times <= 0) overrides.splice(overrides.indexOf(override), 1)
       if (override.delayMs > 0) await sleep(override.delayMs)
+      if (override.hold) await new Promise((go) => held.push({ method: req.method, path, go }))
       if (override.status !== undefined && override.status !== null) return answer(res, override.status, override.body ?? {})
     }
 
@@ -1003,6 +1024,7 @@ export async function startFakeServer({
   function reset(newSeed = seed) {
     loadData(state, newSeed)
     overrides.length = 0
+    release()
     requests.length = 0
     frames.length = 0
     clock.set(null)
@@ -1033,8 +1055,10 @@ export async function startFakeServer({
       }
       case 'POST /answer':
         if (typeof b.path !== 'string' || typeof b.method !== 'string') return answer(res, 400, { message: 'method and path needed' })
-        setAnswer(b.method, b.path, { status: b.status, body: b.body, delayMs: b.delay_ms, times: b.times })
+        setAnswer(b.method, b.path, { status: b.status, body: b.body, delayMs: b.delay_ms, hold: b.hold, times: b.times })
         return answer(res, 200, {})
+      case 'POST /release':
+        return answer(res, 200, { released: release(b.method, b.path) })
       case 'DELETE /answer':
         overrides.length = 0
         return answer(res, 200, {})
@@ -1166,6 +1190,8 @@ export async function startFakeServer({
     frames,
     push,
     setAnswer,
+    release,
+    holding,
     reset,
     sockets,
     mintToken,
@@ -1175,6 +1201,7 @@ export async function startFakeServer({
     translateMessage,
     dropSockets,
     async close() {
+      release()
       clearInterval(pinger)
       for (const c of clients) c.ws.terminate()
       wss.close()

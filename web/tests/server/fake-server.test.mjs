@@ -388,6 +388,30 @@ describe('test controls', () => {
     assert.deepEqual([delayed.status, delayed.body.id], [200, 2], 'the real answer after the delay')
   })
 
+  it('holds answers until the test releases them (the real answer or the override), and reset lets them go', async () => {
+    const { token } = await login('agent')
+    const get = (id) => api('GET', `/api/agent/conversations/${id}`, { token })
+    const until = async (cond) => {
+      while (!cond()) await new Promise((r) => setTimeout(r, 5))
+    }
+    server.setAnswer('GET', '/api/agent/conversations/2', { hold: true })
+    server.setAnswer('GET', '/api/agent/conversations/3', { hold: true, status: 409, body: { message: 'taken' }, times: 1 })
+    const settled = []
+    const two = get(2).then((r) => (settled.push(2), r))
+    const three = get(3).then((r) => (settled.push(3), r))
+    await until(() => server.holding('GET', '/api/agent/conversations/2') === 1 && server.holding('GET', '/api/agent/conversations/3') === 1)
+    assert.equal((await get(1)).status, 200, 'other paths pass')
+    assert.equal((await get(3)).status, 200, 'the override was used up by the held request')
+    assert.deepEqual(settled, [])
+    assert.equal(server.release('GET', '/api/agent/conversations/3'), 1)
+    assert.deepEqual(await three, { status: 409, body: { message: 'taken' } })
+    assert.deepEqual(settled, [3])
+    const again = get(2)
+    await until(() => server.holding('GET', '/api/agent/conversations/2') === 2)
+    server.reset()
+    assert.deepEqual([(await two).status, (await again).body.id], [200, 2], 'reset answers every held request for real')
+  })
+
   it('works over HTTP from another process: push, answer, requests, clock, visitor events, reset', async () => {
     const control = (method, path, body) =>
       api(method, '/__control' + path, { body })

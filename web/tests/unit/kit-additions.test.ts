@@ -13,6 +13,7 @@ import { useSettingsDoc, useSettingsSave } from '@/kit/settings'
 import TabBar from '@/kit/TabBar.vue'
 import ToggleSwitch from '@/kit/ToggleSwitch.vue'
 import { toasts } from '@/ui/host'
+import { deferred } from './deferred'
 
 describe('unitsToCents: the amount × 100, rounded to the nearest cent', () => {
   it.each<[string | number | null | undefined, number | null]>([
@@ -71,16 +72,6 @@ describe('PagerBar arrows with keepArrows and withCount', () => {
     w.unmount()
   })
 })
-
-function deferred<T>() {
-  let resolve!: (v: T) => void
-  let reject!: (e: unknown) => void
-  const promise = new Promise<T>((ok, bad) => {
-    resolve = ok
-    reject = bad
-  })
-  return { promise, resolve, reject }
-}
 
 describe('latestRead: only the newest answer is applied', () => {
   function setup() {

@@ -9,18 +9,9 @@ import { useFormDialog } from '@/kit/form'
 import { useAction } from '@/kit/action'
 import { isWebLink } from '@/kit/links'
 import { toasts } from '@/ui/host'
+import { deferred } from './deferred'
 
 const fail = (message: string) => Object.assign(new Error(message), { response: { data: { message } } })
-
-function deferred<T>() {
-  let resolve!: (v: T) => void
-  let reject!: (e: unknown) => void
-  const promise = new Promise<T>((ok, bad) => {
-    resolve = ok
-    reject = bad
-  })
-  return { promise, resolve, reject }
-}
 
 beforeEach(() => toasts.splice(0))
 afterEach(() => toasts.splice(0))

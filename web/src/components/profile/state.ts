@@ -23,6 +23,12 @@ export interface ProfileState {
   tab: ProfileTab
   /** shared by the password change, the three two-factor actions and the preference save */
   busy: boolean
+  /** GET /auth/me has succeeded: the fields hold the stored values, so they may be saved */
+  loaded: boolean
+  /** the read runs */
+  loading: boolean
+  /** errorText of the failed read ("" when none) */
+  loadError: string
   user: api.CurrentUser | null
   pwd: { old: string; next: string; confirm: string; msg: string; ok: boolean }
   totp: { enrolment: { secret: string } | null; code: string; recoveryCodes: string[]; offPassword: string; error: string }
@@ -37,7 +43,8 @@ export interface ProfileState {
   }
   avatarPath: string
   uploading: boolean
-  phone: { saved: string; verified: boolean; codeSent: boolean }
+  /** saved: the number as last loaded or saved; sending: a code request is on its way */
+  phone: { saved: string; verified: boolean; codeSent: boolean; sending: boolean }
   stats: api.MyStats
   days: 7 | 30
   logins: api.LoginLogEntry[]
@@ -51,7 +58,8 @@ export interface Profile {
   phoneView(): PhoneView
   totpOn(): boolean
   avatarInitial(): string
-  load(): Promise<void>
+  /** Reads the user (GET /auth/me); true when this read's answer was applied. */
+  load(): Promise<boolean>
   setTab(t: ProfileTab): void
   changePassword(): Promise<void>
   startTotp(): Promise<void>
@@ -84,6 +92,9 @@ export function createProfile(): Profile {
   const state = reactive<ProfileState>({
     tab: 'account',
     busy: false,
+    loaded: false,
+    loading: false,
+    loadError: '',
     user: null,
     pwd: { old: '', next: '', confirm: '', msg: '', ok: false },
     totp: { enrolment: null, code: '', recoveryCodes: [], offPassword: '', error: '' },
@@ -98,7 +109,7 @@ export function createProfile(): Profile {
     },
     avatarPath: '',
     uploading: false,
-    phone: { saved: '', verified: true, codeSent: false },
+    phone: { saved: '', verified: true, codeSent: false, sending: false },
     stats: { handled: 0, resolved: 0, csat_good: 0, csat_total: 0 },
     days: 7,
     logins: [],
@@ -114,13 +125,29 @@ export function createProfile(): Profile {
     state.phone.verified = phoneVerified(me.phone_verified)
   }
 
-  async function load(): Promise<void> {
-    let me: api.CurrentUser
-    try {
-      me = await api.getMe()
-    } catch {
-      return
-    }
+  /**
+   * Reads the user. Until a read succeeded the preferences cannot be saved
+   * (empty fields would replace the stored name and phone) and two-factor
+   * cannot be started; a failure shows its error with a reload.
+   */
+  const load = latestRead(
+    () => {
+      state.loading = true
+      return api.getMe()
+    },
+    (me) => {
+      state.loading = false
+      takeUser(me)
+      state.loaded = true
+      state.loadError = ''
+    },
+    (e) => {
+      state.loading = false
+      state.loadError = errorText(e)
+    },
+  )
+
+  function takeUser(me: api.CurrentUser): void {
     state.user = me
     state.prefs.workLang = me.work_lang || DEFAULT_WORK_LANG
     lsSet(LS.workLang, state.prefs.workLang)
@@ -139,6 +166,7 @@ export function createProfile(): Profile {
   }
 
   async function changePassword(): Promise<void> {
+    if (state.busy) return
     const pwd = state.pwd
     pwd.msg = ''
     if (pwd.next !== pwd.confirm) {
@@ -162,6 +190,7 @@ export function createProfile(): Profile {
   }
 
   async function startTotp(): Promise<void> {
+    if (state.busy || !state.loaded) return
     state.busy = true
     state.totp.error = ''
     try {
@@ -175,6 +204,7 @@ export function createProfile(): Profile {
   }
 
   async function confirmTotp(): Promise<void> {
+    if (state.busy) return
     state.busy = true
     state.totp.error = ''
     try {
@@ -190,6 +220,7 @@ export function createProfile(): Profile {
   }
 
   async function disableTotp(): Promise<void> {
+    if (state.busy) return
     state.busy = true
     try {
       await api.disableTotp(state.totp.offPassword)
@@ -204,12 +235,15 @@ export function createProfile(): Profile {
   }
 
   async function sendPhoneCode(): Promise<void> {
-    if (countdown.left.value > 0) return
+    if (countdown.left.value > 0 || state.phone.sending) return
+    state.phone.sending = true
     try {
       await api.sendPhoneCode(state.prefs.phone.trim())
     } catch (e) {
       toast(errorText(e), 'error')
       return
+    } finally {
+      state.phone.sending = false
     }
     toast(translate('au2.codeSent'), 'success')
     state.phone.codeSent = true
@@ -217,6 +251,7 @@ export function createProfile(): Profile {
   }
 
   async function uploadAvatar(file: File): Promise<void> {
+    if (state.uploading) return
     state.uploading = true
     try {
       const path = await api.uploadAvatar(file, file.name || 'avatar')
@@ -230,6 +265,7 @@ export function createProfile(): Profile {
   }
 
   async function savePrefs(): Promise<void> {
+    if (state.busy || !state.loaded) return
     const p = state.prefs
     state.busy = true
     p.msg = ''

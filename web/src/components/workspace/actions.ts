@@ -159,7 +159,8 @@ export function createActions(ws: Workspace, options: ActionsOptions = {}) {
   }
 
   function busy(action: string, conv: Conversation | null = state.open): boolean {
-    return !!conv && a.running.includes(`${action}:${conv.id}`)
+    // Claims and take-overs may also come from the list row or the thread's bar.
+    return !!conv && (a.running.includes(`${action}:${conv.id}`) || ws.busy(`${action}:${conv.id}`))
   }
 
   // ---- the header's direct actions ----

@@ -7,6 +7,10 @@
 // The panel's loads run at every opening through `ws.panelLoaders`, next to
 // the thread and under the same guard: an answer for A never fills the panel
 // of B. Each opening first clears what the previous conversation showed.
+// Every change the panel sends is inert while it runs (per conversation: the
+// next one's controls are free at once), and the note can be saved only once
+// the panel's reads succeeded (a note shown empty after a failed read would
+// replace the stored one).
 import { inject, reactive, type InjectionKey } from 'vue'
 import * as wsApi from '@/api/workspace'
 import type { Conversation, ConvLabel } from '@/api/workspace'
@@ -14,7 +18,8 @@ import * as visitors from '@/api/visitors'
 import type { Visitor, VisitorTicket } from '@/api/visitors'
 import { getCustomer, saveProfile, tagCustomer, addFollowUp } from '@/api/crm'
 import { translate } from '@/i18n'
-import { runAction } from '@/kit/action'
+import { errorText } from '@/api/http'
+import { useKeyedAction, type RunOptions } from '@/kit/action'
 import { confirmDialog, promptDialog } from '@/ui/host'
 import { customerOf, positiveId } from './model'
 import type { Workspace } from './state'
@@ -33,7 +38,14 @@ export interface PanelData {
   followText: string
   /** the tag select ("" = its first option) */
   tagChoice: string
+  /** the reads of the open conversation succeeded (the note may be saved) */
+  loaded: boolean
+  /** errorText of the failed read ("" when none) */
+  loadError: string
 }
+
+/** The panel's changes, each inert while its request for the open conversation runs. */
+export type PanelAct = 'reveal' | 'name' | 'note' | 'block' | 'customer' | 'stage' | 'tag' | 'follow' | `label:${string}`
 
 /** The customer card's fields the panel reads (from the conversation's detail record). */
 export interface CustomerCard {
@@ -87,7 +99,16 @@ export function createSidePanel(ws: Workspace) {
     note: '',
     followText: '',
     tagChoice: '',
+    loaded: false,
+    loadError: '',
   })
+  const acts = useKeyedAction()
+  const keyOf = (what: PanelAct, convId: unknown = state.open?.id) => `${what}:${String(convId)}`
+  /** A change of the open conversation is on its way. */
+  const busy = (what: PanelAct): boolean => acts.busy(keyOf(what))
+  /** Runs one of the panel's changes for the open conversation, once at a time. */
+  const act = (what: PanelAct, task: () => Promise<unknown>, options?: RunOptions): Promise<boolean> =>
+    acts.run(keyOf(what), task, options)
 
   function clear(): void {
     data.visitor = null
@@ -96,6 +117,7 @@ export function createSidePanel(ws: Workspace) {
     data.labels = []
     data.tickets = []
     data.note = ''
+    data.loaded = false
   }
 
   /**
@@ -107,8 +129,10 @@ export function createSidePanel(ws: Workspace) {
       clear()
       data.followText = ''
       data.tagChoice = ''
+      data.loadError = ''
       ps.labelPicker = false
     }
+    data.loaded = false
     const vid = visitorIdOf(conv)
     if (!vid) {
       if (stillOpen()) clear()
@@ -129,8 +153,12 @@ export function createSidePanel(ws: Workspace) {
       data.allLabels = allLabels
       data.labels = labels
       data.tickets = tickets
-    } catch {
-      if (stillOpen()) clear()
+      data.loaded = true
+      data.loadError = ''
+    } catch (e) {
+      if (!stillOpen()) return
+      clear()
+      data.loadError = errorText(e)
     }
   }
 
@@ -148,7 +176,7 @@ export function createSidePanel(ws: Workspace) {
     const vid = visitorIdOf(state.open)
     if (!vid) return
     const ok = ws.guard()
-    await runAction(async () => {
+    await act('reveal', async () => {
       const shown = await visitors.revealVisitor(vid)
       if (!ok()) return
       ps.revealedPhone = shown.phone
@@ -159,25 +187,28 @@ export function createSidePanel(ws: Workspace) {
   async function editName(): Promise<void> {
     const conv = state.open
     const vid = visitorIdOf(conv)
-    if (!conv || !vid) return
+    if (!conv || !vid || busy('name')) return
     const ok = ws.guard()
     const name = await promptDialog(translate('ws.editNamePrompt'), conv.visitor_name ?? '')
-    if (name === null || name.trim() === '') return
-    if (!(await runAction(() => visitors.updateVisitor(vid, { name })))) return
+    if (name === null || name.trim() === '' || !ok()) return
+    if (!(await act('name', () => visitors.updateVisitor(vid, { name })))) return
     if (ok() && state.open) state.open = { ...state.open, visitor_name: name }
   }
 
   async function saveNote(): Promise<void> {
     const vid = visitorIdOf(state.open)
-    if (vid) await runAction(() => visitors.updateVisitor(vid, { note: data.note }), { success: 'ws.noteSaved' })
+    if (!vid || !data.loaded) return
+    const note = data.note
+    await act('note', () => visitors.updateVisitor(vid, { note }), { success: 'ws.noteSaved' })
   }
 
   async function block(): Promise<void> {
     const vid = visitorIdOf(state.open)
-    if (!vid) return
+    if (!vid || busy('block')) return
+    const ok = ws.guard()
     const reason = (await promptDialog(translate('vs.blockReasonPh'))) ?? ''
-    if (!(await confirmDialog(translate('ws.blockConfirm'), { danger: true }))) return
-    await runAction(() => visitors.blockVisitor(vid, reason), { success: 'ws.blockedOk' })
+    if (!ok() || !(await confirmDialog(translate('ws.blockConfirm'), { danger: true })) || !ok()) return
+    await act('block', () => visitors.blockVisitor(vid, reason), { success: 'ws.blockedOk' })
   }
 
   // ---- the customer ----
@@ -198,7 +229,7 @@ export function createSidePanel(ws: Workspace) {
     const vid = visitorIdOf(state.open)
     if (!vid) return
     const ok = ws.guard()
-    if ((await runAction(() => visitors.visitorToCustomer(vid))) && ok()) await reloadCustomer(ok)
+    if ((await act('customer', () => visitors.visitorToCustomer(vid))) && ok()) await reloadCustomer(ok)
   }
 
   /** The stage select: the stored record with only its stage changed; the select shows the stored stage again after a failure. */
@@ -206,7 +237,7 @@ export function createSidePanel(ws: Workspace) {
     const id = customerId()
     if (!id) return
     const ok = ws.guard()
-    const saved = await runAction(async () => {
+    const saved = await act('stage', async () => {
       const c = await getCustomer(id)
       await saveProfile(id, {
         name: c.name,
@@ -229,7 +260,7 @@ export function createSidePanel(ws: Workspace) {
     data.tagChoice = ''
     if (!id || choice === '') return
     const ok = ws.guard()
-    if ((await runAction(() => tagCustomer(id, Number(choice)))) && ok()) await reloadCustomer(ok)
+    if ((await act('tag', () => tagCustomer(id, Number(choice)))) && ok()) await reloadCustomer(ok)
   }
 
   async function addFollow(): Promise<void> {
@@ -237,7 +268,7 @@ export function createSidePanel(ws: Workspace) {
     const content = data.followText.trim()
     if (!id || content === '') return
     const ok = ws.guard()
-    if (!(await runAction(() => addFollowUp(id, { kind: 5, content }))) || !ok()) return
+    if (!(await act('follow', () => addFollowUp(id, { kind: 5, content }))) || !ok()) return
     data.followText = ''
     await reloadCustomer(ok)
   }
@@ -248,10 +279,10 @@ export function createSidePanel(ws: Workspace) {
     const conv = state.open
     if (!conv) return
     const ok = ws.guard()
+    const silent = { onError: () => {} }
+    if (!(await act(`label:${String(label.id)}`, () => wsApi.addConversationLabel(conv.id, Number(label.id)), silent)) || !ok()) return
+    ps.labelPicker = false
     try {
-      await wsApi.addConversationLabel(conv.id, Number(label.id))
-      if (!ok()) return
-      ps.labelPicker = false
       const labels = await wsApi.listConversationLabels(conv.id)
       if (ok()) data.labels = labels
     } catch {
@@ -263,16 +294,14 @@ export function createSidePanel(ws: Workspace) {
     const conv = state.open
     if (!conv) return
     const ok = ws.guard()
-    try {
-      await wsApi.removeConversationLabel(conv.id, Number(label.id))
-    } catch {
-      return
-    }
+    const silent = { onError: () => {} }
+    if (!(await act(`label:${String(label.id)}`, () => wsApi.removeConversationLabel(conv.id, Number(label.id)), silent))) return
     if (ok()) data.labels = data.labels.filter((l) => String(l.id) !== String(label.id))
   }
 
   return {
     data,
+    busy,
     reload,
     reveal,
     editName,

@@ -23,6 +23,7 @@ import { LS, SS, lsGet, lsSet, ssGet, ssRemove } from '@/storage'
 import { confirmDialog, dialog, toast } from '@/ui/host'
 import { prepareDateFormats } from '@/ui/format'
 import { coalesced } from '@/composables/coalesce'
+import { useKeyedAction } from '@/kit/action'
 import { createFrameBatch } from '@/composables/frames'
 import { MSG_PAGE, TYPING_MS, closeTopLayer, customerOf, fileIdOf, idKey, isServerId, positiveId, safeAddress, withFlags, type Layer } from './model'
 import { createTranslator } from './translation'
@@ -445,23 +446,27 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
 
   // ---- message actions ----
 
+  /**
+   * Requests on their way, by what and for which record ("claim:4",
+   * "takeover:4", "revoke:88", "hide:88"): a second click (from the row, the
+   * header or the thread) sends nothing until the first is answered.
+   */
+  const acts = useKeyedAction()
+  const busy = (key: string): boolean => acts.busy(key)
+
   async function revoke(m: ThreadMessage): Promise<void> {
-    try {
+    await acts.run(`revoke:${m.id}`, async () => {
       await api.revokeMessage(m.id)
       m.revoked_at = new Date().toISOString()
-    } catch (e) {
-      toast(errorText(e), 'error')
-    }
+    })
   }
 
   async function hide(m: ThreadMessage): Promise<void> {
-    if (!(await confirmDialog(translate('ws.hideConfirm'), { danger: true }))) return
-    try {
+    if (busy(`hide:${m.id}`) || !(await confirmDialog(translate('ws.hideConfirm'), { danger: true }))) return
+    await acts.run(`hide:${m.id}`, async () => {
       await api.blockMessage(m.id)
       m.blocked_at = new Date().toISOString()
-    } catch (e) {
-      toast(errorText(e), 'error')
-    }
+    })
   }
 
   // ---- opening and closing ----
@@ -524,14 +529,11 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
   }
 
   /** Claims a queued conversation from its row. */
+  const claiming = (id: unknown): boolean => busy(`claim:${Number(id)}`)
+
   async function claim(row: Conversation): Promise<void> {
     const id = Number(row.id)
-    try {
-      await api.claimConversation(id)
-    } catch (e) {
-      toast(errorText(e), 'error')
-      return
-    }
+    if (!(await acts.run(`claim:${id}`, () => api.claimConversation(id)))) return
     if (state.open?.id === id) {
       const ok = guard()
       try {
@@ -550,13 +552,11 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     const conv = state.open
     if (!conv) return false
     const ok = guard()
-    try {
+    const taken = await acts.run(`takeover:${conv.id}`, async () => {
       const fields = await api.takeOver(conv.id)
       if (ok() && state.open) state.open = { ...state.open, ...fields, id: conv.id }
-    } catch (e) {
-      toast(errorText(e), 'error')
-      return false
-    }
+    })
+    if (!taken) return false
     void loadList()
     void refreshCounters()
     return true
@@ -704,6 +704,8 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     closeConversation,
     setCustomer,
     claim,
+    claiming,
+    busy,
     takeOver,
     loadThread,
     loadOlder,

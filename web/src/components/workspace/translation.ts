@@ -12,6 +12,7 @@ import { errorText } from '@/api/http'
 import { translate } from '@/i18n'
 import { toast } from '@/ui/host'
 import { idKey } from './model'
+import { useKeyedAction } from '@/kit/action'
 
 /** How long a live visitor message waits for its translation before it counts as failed. */
 export const TRANSLATION_WAIT_MS = 20_000
@@ -178,14 +179,16 @@ export function createTranslator(host: TranslatorHost) {
     state.translation.paused = false
   }
 
+  /** Retries on their way, by message: the link is inert meanwhile. */
+  const retries = useKeyedAction()
+  const retrying = (m: ThreadMessage): boolean => retries.busy(m.id)
+
   /** The retry link of a failed translation. */
   async function retry(m: ThreadMessage): Promise<void> {
-    try {
+    await retries.run(m.id, async () => {
       const a = await api.retryTranslate(m.id)
       applyTranslation(m, a.lang || state.translation.workLang, a.text)
-    } catch (e) {
-      toast(errorText(e), 'error')
-    }
+    })
   }
 
   let retranslating = false
@@ -211,7 +214,7 @@ export function createTranslator(host: TranslatorHost) {
     timers.clear()
   }
 
-  return { active, liveFlags, startWait, onTranslated, onFailed, onPaused, gotIt, retry, retranslateAll, dispose }
+  return { active, liveFlags, startWait, onTranslated, onFailed, onPaused, gotIt, retry, retrying, retranslateAll, dispose }
 }
 
 export type Translator = ReturnType<typeof createTranslator>

@@ -97,7 +97,7 @@ export function useCatalogueEditor<T extends CatalogueRow & { price_cents: numbe
 
   async function save() {
     const body = withCents(numbersOf({ ...(editor.form as Form) }, numbers))
-    const ok = await editor.submit(
+    await editor.submit(
       async () => {
         if (!body) {
           if (!inline) throw new Error(translate('pk.badPrice'))
@@ -106,9 +106,8 @@ export function useCatalogueEditor<T extends CatalogueRow & { price_cents: numbe
         }
         await saveCatalogueItem(cat.kind, body)
       },
-      { inline },
+      { inline, refresh: cat.load },
     )
-    if (ok) await cat.load()
   }
 
   return { editor, edit, save }

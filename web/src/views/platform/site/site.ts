@@ -25,7 +25,7 @@ import {
   type SiteMembers,
 } from '@/api/site'
 import { translate } from '@/i18n'
-import { runAction } from '@/kit/action'
+import { useKeyedAction } from '@/kit/action'
 import { useFormDialog } from '@/kit/form'
 import { useList } from '@/kit/list'
 import { useSettingsDoc } from '@/kit/settings'
@@ -114,20 +114,21 @@ export function useBlocks(kind: ContentKind) {
     const form = editor.form as BlockForm
     const body = blockBody(kind, form)
     const id = form.id
-    const done = await editor.submit(() => (id ? updateContent(id, body) : createContent(body, newLang)), { inline: true })
-    if (done) await list.load()
-    return done
+    return editor.submit(() => (id ? updateContent(id, body) : createContent(body, newLang)), { inline: true, refresh: list.load })
   }
 
+  const removing = useKeyedAction()
+
   async function remove(row: SiteContent, confirmKey: string): Promise<void> {
+    if (removing.busy(row.id)) return
     if (!(await confirmDialog(translate(confirmKey, { title: row.title ?? '' }), { danger: true }))) return
-    const done = await runAction(() => deleteContent(row.id))
+    const done = await removing.run(row.id, () => deleteContent(row.id))
     if (!done) return
     if (editor.visible.value && (editor.form as BlockForm).id === row.id) editor.close()
     await list.load()
   }
 
-  return { lang, list, editor, editingTitle, chooseLang, openNew, openEdit, save, remove }
+  return { lang, list, editor, editingTitle, chooseLang, openNew, openEdit, save, remove, removing }
 }
 
 export type Blocks = ReturnType<typeof useBlocks>
