@@ -460,6 +460,48 @@ describe('lists', () => {
   })
 })
 
+describe('the clock of the queue’s waiting times', () => {
+  const setVisibility = (v: DocumentVisibilityState) => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => v })
+    document.dispatchEvent(new Event('visibilitychange'))
+  }
+  afterEach(() => {
+    delete (document as { visibilityState?: unknown }).visibilityState
+  })
+
+  it('ticks each second while the page shows; hidden it has no timer at all, and it is set afresh on showing', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] })
+    await start()
+    const t0 = Date.now()
+    vi.advanceTimersByTime(3000)
+    expect(ws!.state.clock).toBe(t0 + 3000)
+    setVisibility('hidden')
+    expect(vi.getTimerCount()).toBe(0)
+    vi.advanceTimersByTime(60_000)
+    expect(ws!.state.clock).toBe(t0 + 3000)
+    setVisibility('visible')
+    expect(ws!.state.clock).toBe(t0 + 63_000)
+    vi.advanceTimersByTime(1000)
+    expect(ws!.state.clock).toBe(t0 + 64_000)
+  })
+
+  it('a page mounted hidden starts without a timer; after unmount nothing ticks, shown or not', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] })
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' })
+    await start()
+    expect(vi.getTimerCount()).toBe(0)
+    vi.advanceTimersByTime(5000)
+    setVisibility('visible')
+    expect(ws!.state.clock).toBe(Date.now())
+    expect(vi.getTimerCount()).toBe(1)
+    ws!.unmount()
+    expect(vi.getTimerCount()).toBe(0)
+    setVisibility('hidden')
+    setVisibility('visible')
+    expect(vi.getTimerCount()).toBe(0)
+  })
+})
+
 describe('message actions and files', () => {
   it('unsend marks the message; a failure shows the error and changes nothing', async () => {
     await start()
