@@ -48,6 +48,9 @@ into a private LOCPATH with localedef).
 Run under a display, with the system's Python (python3-xlib):
   xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- /usr/bin/python3 bench/startup.py
       [--rounds 3] [--idle 60] [--lang zh-CN] [--build DIR] [--bin FILE] [--test-bin FILE] [--dist DIR]
+      [--variant NAME=BIN,TEST_BIN ...] [--without Chromium|MiniBrowser] [--shots DIR]
+--variant measures another build of the client in the same rounds (a change
+to the shell compared with the build before it, under the same load).
 The machine's load average is printed with the figures: on a shared machine,
 compare runs made at similar load.
 """
@@ -137,28 +140,33 @@ def pss_kib(pids):
 
 
 def usage(pids):
-    """{pid: (CPU ticks of all its threads, voluntary context switches of its live threads)}."""
+    """{pid: (CPU ticks of all its threads, {thread id: its voluntary context switches})}."""
     out = {}
     for pid in pids:
         try:
             with open("/proc/%d/stat" % pid) as f:
                 fields = f.read().rsplit(")", 1)[1].split()
             ticks = int(fields[11]) + int(fields[12])
-            switches = 0
-            for tid in os.listdir("/proc/%d/task" % pid):
+            tids = os.listdir("/proc/%d/task" % pid)
+        except (OSError, ValueError, IndexError):
+            continue
+        switches = {}
+        for tid in tids:
+            try:  # threads come and go all the time
                 with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
-                    switches += next(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches"))
-            out[pid] = (ticks, switches)
-        except (OSError, StopIteration, ValueError):
-            pass
+                    switches[tid] = next(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches"))
+            except (OSError, StopIteration, ValueError):
+                pass
+        out[pid] = (ticks, switches)
     return out
 
 
 def usage_delta(before, after):
-    """CPU ms and wake-ups of the processes present at both ends."""
+    """CPU ms of the processes present at both ends, and their wake-ups: the voluntary context switches
+    of their threads (all of a thread that started meanwhile; those of a thread that ended are lost)."""
     tick_ms = 1000.0 / os.sysconf("SC_CLK_TCK")
     cpu = sum((after[p][0] - before[p][0]) * tick_ms for p in before if p in after)
-    wakeups = sum(max(0, after[p][1] - before[p][1]) for p in before if p in after)
+    wakeups = sum(n - before[p][1].get(tid, 0) for p in before if p in after for tid, n in after[p][1].items())
     return cpu, wakeups
 
 
@@ -279,8 +287,13 @@ class Screen:
         self.d.sync()
 
     def click(self, window, x, y):
+        """A click as a hand makes it: the pointer comes to rest, the button goes down and up (the engines
+        take a press and release sent at once for no click). Returns when the button is up."""
         self.move(window, x, y)
+        time.sleep(0.3)
         xtest.fake_input(self.d, X.ButtonPress, 1)
+        self.d.sync()
+        time.sleep(0.05)
         xtest.fake_input(self.d, X.ButtonRelease, 1)
         self.d.sync()
 
@@ -495,9 +508,13 @@ def answered(server, seq, method, path):
 
 def drawn(screen, window, program, rect, t0, step):
     try:
-        return screen.drawn_after(window, rect, t0)
-    finally:
-        shot(screen, window, program, step)
+        t = screen.drawn_after(window, rect, t0)
+    except RuntimeError as e:
+        path = os.path.join(SHOTS or tempfile.gettempdir(), "%s-%d-%s-failed.png" % (program.name, int(time.time()), step))
+        screen.save_png(window, path)
+        raise RuntimeError("%s: %s (the window: %s)" % (step, e, path)) from None
+    shot(screen, window, program, step)
+    return t
 
 
 def run_once(program, screen, server, layout, idle):
@@ -530,8 +547,8 @@ def run_once(program, screen, server, layout, idle):
         time.sleep(max(0.0, t1 + IDLE_SECONDS - time.monotonic()))
         r["pss_workspace"] = pss_kib(program.pids())
         seq = server.last_seq()
-        t2 = time.monotonic()
         screen.click(window, *layout["first_row"])
+        t2 = time.monotonic()  # the click is made when the button comes up
         screen.park_pointer()
         r["thread"] = drawn(screen, window, program, layout["thread"], t2, "thread")
         answered(server, seq, "GET", "/api/agent/conversations/1/messages")
@@ -659,15 +676,21 @@ def main():
     ap.add_argument("--build", default=os.environ.get("OVRIX_BUILD_DIR", os.path.join(ROOT, "build")))
     ap.add_argument("--bin", help="the executable (default: <build>/ovrix-desktop)")
     ap.add_argument("--test-bin", help="the test executable, for the layout (default: <build>/tests/ovrix-desktop-test)")
+    ap.add_argument("--variant", action="append", default=[], metavar="NAME=BIN,TEST_BIN",
+                    help="another build of the client, measured beside the first in the same rounds (repeatable)")
     ap.add_argument("--dist", default=os.path.join(ROOT, "web", "dist-desktop"), help="the console build the browsers load")
     ap.add_argument("--shots", help="a folder for a picture of each window after each step")
-    ap.add_argument("--only", choices=["ov-rix", "Chromium", "MiniBrowser"], action="append",
-                    help="measure only these programs (repeatable)")
+    ap.add_argument("--without", choices=["Chromium", "MiniBrowser"], action="append", default=[],
+                    help="leave a browser out (repeatable)")
     args = ap.parse_args()
     global SHOTS
     SHOTS = args.shots
-    binary = args.bin or os.path.join(args.build, "ovrix-desktop")
-    test_bin = args.test_bin or os.path.join(args.build, "tests", "ovrix-desktop-test")
+    clients = {"ov-rix": (args.bin or os.path.join(args.build, "ovrix-desktop"),
+                          args.test_bin or os.path.join(args.build, "tests", "ovrix-desktop-test"))}
+    for v in args.variant:
+        name, _, paths = v.partition("=")
+        binary, _, test_bin = paths.partition(",")
+        clients[name] = (binary, test_bin)
 
     print("load average at start: %s (%d cores)" % (load_average(), os.cpu_count()))
     try:
@@ -678,33 +701,40 @@ def main():
         pass
     scratch = tempfile.mkdtemp(prefix="ovrix-bench-")
     stripped = os.path.join(scratch, "ovrix-desktop")
-    subprocess.run(["strip", "-o", stripped, binary], check=True)
-    print("executable: %d bytes as built, %d bytes stripped" % (os.path.getsize(binary), os.path.getsize(stripped)))
+    subprocess.run(["strip", "-o", stripped, clients["ov-rix"][0]], check=True)
+    print("executable: %d bytes as built, %d bytes stripped"
+          % (os.path.getsize(clients["ov-rix"][0]), os.path.getsize(stripped)))
 
     import xwin
     locale = locale_env(args.lang, scratch)
+    # GStreamer's plug-in registry (the web engine's media and audio) is made once, as on a user's machine.
+    locale["GST_REGISTRY_1_0"] = os.path.join(scratch, "gstreamer-registry.bin")
     wm = xwin.window_manager(dict(os.environ))
     server = FakeServer(args.dist)
     screen = Screen()
-    names = args.only or ["ov-rix", "Chromium", "MiniBrowser"]
+    names = list(clients) + [n for n in ("Chromium", "MiniBrowser") if n not in args.without]
     results = {n: [] for n in names}
     try:
-        layouts = {}
-        if "ov-rix" in names:
-            layouts["ov-rix"] = ovrix_layout(test_bin, locale, server)
+        layouts = {name: ovrix_layout(test_bin, locale, server) for name, (_, test_bin) in clients.items()}
         if "Chromium" in names:
             layouts["Chromium"] = chromium_layout(locale, server)
         for name, layout in layouts.items():
             print("%s: console language %s, viewport %s; sign-in fields at %s and %s; list %s, first row at %s, "
                   "chat pane %s" % (name, layout["lang"], layout["viewport"], layout["account"], layout["password"],
                                     layout["list"], layout["first_row"], layout["thread"]))
-        makers = {"ov-rix": lambda: OvRix(locale, server, binary), "Chromium": lambda: Chromium(locale, server),
-                  "MiniBrowser": lambda: MiniBrowser(locale, server)}
+
+        def make(name):
+            if name in clients:
+                program = OvRix(locale, server, clients[name][0])
+                program.name = name
+                return program
+            return Chromium(locale, server) if name == "Chromium" else MiniBrowser(locale, server)
+
         for k in range(args.rounds):
             order = names[k % len(names):] + names[:k % len(names)]
             print("round %d (%s), load average %s" % (k + 1, ", ".join(order), load_average()), flush=True)
             for name in order:
-                program = makers[name]()
+                program = make(name)
                 try:
                     warm_up(program, screen)
                     r = run_once(program, screen, server, layouts.get(name), args.idle)
@@ -724,13 +754,16 @@ def main():
         wm.terminate()
         wm.wait(10)
         shutil.rmtree(scratch, ignore_errors=True)
+    report(results, list(clients), args.rounds)
 
+
+def report(results, clients, rounds):
     def fig(name, key, scale=1.0, fmt="%.0f"):
         v = median(results, name, key) if name in results else None
         return (fmt % (v * scale)) if v is not None else "-"
 
-    def ratio(key):
-        a, b = median(results, "ov-rix", key), median(results, "Chromium", key) if "Chromium" in results else None
+    def ratio(name, key):
+        a, b = median(results, name, key), median(results, "Chromium", key) if "Chromium" in results else None
         return (a / b) if a is not None and b else None
 
     rows = [
@@ -746,19 +779,22 @@ def main():
         ("requests, shown (/min)", "req_shown", 1, "%.1f", "", None),
         ("requests, hidden (/min)", "req_hidden", 1, "%.1f", "≤ Chromium's", lambda q: q <= 1.0),
     ]
-    print("\n== side by side (median of %d rounds; load average at the end %s) ==" % (args.rounds, load_average()))
-    line = "%-40s %10s %10s %12s %8s  %-14s %s"
-    print(line % ("", "ov-rix", "Chromium", "MiniBrowser", "ratio", "goal", ""))
+    columns = clients + [n for n in ("Chromium", "MiniBrowser") if n in results]
+    print("\n== side by side (median of %d rounds; load average at the end %s) ==" % (rounds, load_average()))
+    line = "%-40s" + " %12s" * len(columns) + " %8s" * len(clients) + "  %-14s %s"
+    print(line % tuple([""] + columns + ["ratio" if len(clients) == 1 else "÷ " + c[:6] for c in clients]
+                       + ["goal", ""]))
     for label, key, scale, fmt, goal, test in rows:
-        q = ratio(key)
-        met = "" if test is None or q is None else ("met" if test(q) else "NOT met")
-        print(line % (label, fig("ov-rix", key, scale, fmt), fig("Chromium", key, scale, fmt),
-                      fig("MiniBrowser", key, scale, fmt), "%.2f" % q if q is not None else "-", goal, met))
-    shown, hidden = median(results, "ov-rix", "cpu_shown"), median(results, "ov-rix", "cpu_hidden")
-    if shown and hidden is not None:
-        q = hidden / shown
-        print("ov-rix hidden in the tray uses %.2f× the web process CPU of shown (goal ≤ 0.5×): %s"
-              % (q, "met" if q <= 0.5 else "NOT met"))
+        qs = [ratio(c, key) for c in clients]
+        met = " ".join("" if test is None or q is None else ("met" if test(q) else "NOT met") for q in qs).strip()
+        print(line % tuple([label] + [fig(c, key, scale, fmt) for c in columns]
+                           + ["%.2f" % q if q is not None else "-" for q in qs] + [goal, met]))
+    for c in clients:
+        shown, hidden = median(results, c, "cpu_shown"), median(results, c, "cpu_hidden")
+        if shown and hidden is not None:
+            q = hidden / shown
+            print("%s hidden in the tray uses %.2f× the web process CPU of shown (goal ≤ 0.5×): %s"
+                  % (c, q, "met" if q <= 0.5 else "NOT met"))
 
 
 if __name__ == "__main__":
