@@ -3,6 +3,7 @@
 // conversations, duplicates from every source, coalesced reloads, the
 // list rules, drafts and the Escape order.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { watch } from 'vue'
 import type { Conversation, Message } from '@/api/workspace'
 import { createWsClient, type WsClient } from '@/api/ws'
 import { createWorkspace, type Workspace } from '@/components/workspace/state'
@@ -158,6 +159,24 @@ describe('opening', () => {
     expect(ids()).toEqual([30, 31])
     expect(seen()).toEqual([3])
     expect(toasts).toHaveLength(0)
+  })
+
+  it('the thread and the side panel are asked for before the page draws the opened conversation', async () => {
+    await start()
+    const order: string[] = []
+    http.on('GET', '/agent/conversations/1/messages', () => (order.push('thread asked'), page(message(10, 1))))
+    ws!.panelLoaders.push(async () => void order.push('panel asked'))
+    // what the page draws runs as a scheduled job of the next flush, like this watcher
+    const stop = watch(
+      () => ws!.state.open?.id,
+      () => order.push('drawn'),
+    )
+    try {
+      await ws!.open(row(1))
+      expect(order).toEqual(['thread asked', 'panel asked', 'drawn'])
+    } finally {
+      stop()
+    }
   })
 
   it('by id (the conv query): a failed detail leaves a conversation that carries only its id', async () => {
