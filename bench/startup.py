@@ -12,7 +12,9 @@ program meets the same state of the machine:
   console's page (its card on the page background, its text) is several.
 - memory: the proportional set size (PSS) of the process and every process
   it started, 12 s after start on the sign-in page, and 12 s after signing in
-  on the workspace.
+  on the workspace; and their unique set size (USS, the pages no other
+  process maps): on a shared machine other programs mapping the same
+  libraries lower a program's PSS, not its USS.
 - sign-in -> the list of 400 drawn: the agent's user name and password are
   typed into the sign-in page (X test input), and from the Return key until
   the list column shows what it finally shows (the rows' pixels are read
@@ -128,15 +130,22 @@ def cmdline(pid):
         return []
 
 
-def pss_kib(pids):
-    total = 0
+def memory_kib(pids):
+    """(PSS, USS) of the processes in KiB. PSS shares each page among the processes that map it, so it
+    falls when other programs on the machine map the same libraries (another Chromium, another web
+    engine); USS counts only the pages no other process has, and stays put."""
+    pss = uss = 0
     for pid in pids:
         try:
             with open("/proc/%d/smaps_rollup" % pid) as f:
-                total += next(int(line.split()[1]) for line in f if line.startswith("Pss:"))
-        except (OSError, StopIteration):
+                for line in f:
+                    if line.startswith("Pss:"):
+                        pss += int(line.split()[1])
+                    elif line.startswith(("Private_Clean:", "Private_Dirty:")):
+                        uss += int(line.split()[1])
+        except OSError:
             pass
-    return total
+    return pss, uss
 
 
 def usage(pids):
@@ -527,7 +536,7 @@ def run_once(program, screen, server, layout, idle):
     try:
         r["shown"], window = first_drawn(program, screen, t0)
         time.sleep(max(0.0, t0 + IDLE_SECONDS - time.monotonic()))
-        r["pss_signin"] = pss_kib(program.pids())
+        r["pss_signin"], r["uss_signin"] = memory_kib(program.pids())
         shot(screen, window, program, "start")
         if not program.signs_in:
             return r
@@ -545,7 +554,7 @@ def run_once(program, screen, server, layout, idle):
         r["list"] = drawn(screen, window, program, layout["list"], t1, "list")
         answered(server, seq, "GET", "/api/agent/conversations/my")
         time.sleep(max(0.0, t1 + IDLE_SECONDS - time.monotonic()))
-        r["pss_workspace"] = pss_kib(program.pids())
+        r["pss_workspace"], r["uss_workspace"] = memory_kib(program.pids())
         seq = server.last_seq()
         screen.click(window, *layout["first_row"])
         t2 = time.monotonic()  # the click is made when the button comes up
@@ -772,6 +781,8 @@ def report(results, clients, rounds):
         ("opening the 1,005-message thread (ms)", "thread", 1000, "%.0f", "≤ 1.5×", lambda q: q <= 1.5),
         ("memory, sign-in page (MB PSS)", "pss_signin", 1 / 1024, "%.0f", "≤ 0.8×", lambda q: q <= 0.8),
         ("memory, workspace (MB PSS)", "pss_workspace", 1 / 1024, "%.0f", "≤ 0.8×", lambda q: q <= 0.8),
+        ("memory, sign-in page (MB USS)", "uss_signin", 1 / 1024, "%.0f", "≤ 0.8×", lambda q: q <= 0.8),
+        ("memory, workspace (MB USS)", "uss_workspace", 1 / 1024, "%.0f", "≤ 0.8×", lambda q: q <= 0.8),
         ("web process CPU, shown (ms/min)", "cpu_shown", 1, "%.0f", "", None),
         ("web process CPU, hidden (ms/min)", "cpu_hidden", 1, "%.0f", "", None),
         ("web process wake-ups, shown (/s)", "wake_shown", 1, "%.1f", "", None),
