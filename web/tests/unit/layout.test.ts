@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { mountApp } from './app-harness'
 import { installFakeHttp, type FakeHttp } from './fake-http'
-import { freshImport, makeFakeShell, settle } from './fake-shell'
+import { freshImport, makeFakeShell, restoreVisibility, setVisibility, settle } from './fake-shell'
 import { FakeWebSocket } from './fake-ws'
 
 type RouterModule = typeof import('@/router')
@@ -381,13 +381,7 @@ describe('IdleLock', () => {
   })
 
   describe('without polling', () => {
-    const setVisibility = (v: DocumentVisibilityState) => {
-      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => v })
-      document.dispatchEvent(new Event('visibilitychange'))
-    }
-    afterEach(() => {
-      delete (document as { visibilityState?: unknown }).visibilityState
-    })
+    afterEach(restoreVisibility)
     const fiveMinutes = { limit_settings: { idle_lock_min: 5 } }
 
     it('a hidden page has no timer and never locks while hidden; showing it compares the times', async () => {

@@ -2,13 +2,14 @@
 // library (a large chunk) is fetched and the chart drawn only once the list
 // has been shown and the page is idle.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { mount, type VueWrapper } from '@vue/test-utils'
-import { createWsClient, type WsClient } from '@/api/ws'
+import type { VueWrapper } from '@vue/test-utils'
+import type { WsClient } from '@/api/ws'
 import WorkDashboard from '@/components/workspace/WorkDashboard.vue'
-import { WORKSPACE, createWorkspace, type Workspace } from '@/components/workspace/state'
+import type { Workspace } from '@/components/workspace/state'
 import { installFakeHttp, type FakeHttp } from './fake-http'
 import { settle } from './fake-shell'
 import { FakeWebSocket } from './fake-ws'
+import { mountWorkspacePart } from './workspace-harness'
 
 /** What the page did with the chart library (a stand-in for ECharts). */
 const charts = vi.hoisted(() => ({ loaded: 0, inits: [] as HTMLElement[], options: [] as unknown[] }))
@@ -60,14 +61,7 @@ afterEach(() => {
 })
 
 async function start(): Promise<void> {
-  client = createWsClient()
-  ws = createWorkspace({ ws: client })
-  ws.mount()
-  const i18n = await import('@/i18n')
-  wrapper = mount(WorkDashboard, {
-    global: { provide: { [WORKSPACE as symbol]: ws }, mocks: { $t: i18n.translate } },
-    attachTo: document.body,
-  })
+  ;({ ws, client, wrapper } = await mountWorkspacePart(WorkDashboard, { attach: true }))
 }
 
 async function runIdle(): Promise<void> {

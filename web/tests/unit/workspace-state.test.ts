@@ -9,7 +9,7 @@ import { createWsClient, type WsClient } from '@/api/ws'
 import { createWorkspace, type Workspace } from '@/components/workspace/state'
 import { confirmDialog, dialog, toasts } from '@/ui/host'
 import { installFakeHttp, type FakeHttp } from './fake-http'
-import { fakeFrames, settle, type FakeFrames } from './fake-shell'
+import { fakeFrames, restoreVisibility, setVisibility, settle, type FakeFrames } from './fake-shell'
 import { FakeWebSocket } from './fake-ws'
 
 let http: FakeHttp
@@ -480,13 +480,7 @@ describe('lists', () => {
 })
 
 describe('the clock of the queue’s waiting times', () => {
-  const setVisibility = (v: DocumentVisibilityState) => {
-    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => v })
-    document.dispatchEvent(new Event('visibilitychange'))
-  }
-  afterEach(() => {
-    delete (document as { visibilityState?: unknown }).visibilityState
-  })
+  afterEach(restoreVisibility)
 
   it('ticks each second while the page shows; hidden it has no timer at all, and it is set afresh on showing', async () => {
     vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] })
@@ -506,7 +500,7 @@ describe('the clock of the queue’s waiting times', () => {
 
   it('a page mounted hidden starts without a timer; after unmount nothing ticks, shown or not', async () => {
     vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] })
-    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' })
+    setVisibility('hidden')
     await start()
     expect(vi.getTimerCount()).toBe(0)
     vi.advanceTimersByTime(5000)
