@@ -19,7 +19,13 @@ export default defineConfig(({ mode }) => {
   return {
     base: './',
     resolve: {
-      alias: { '@': fileURLToPath(new URL('./src', import.meta.url)) },
+      alias: [
+        // the desktop build (Linux only) names the font families a Linux desktop has
+        ...(mode === 'desktop'
+          ? [{ find: /^@\/ui\/fonts\.css$/, replacement: fileURLToPath(new URL('./src/ui/fonts.desktop.css', import.meta.url)) }]
+          : []),
+        { find: '@', replacement: fileURLToPath(new URL('./src', import.meta.url)) },
+      ],
     },
     plugins: [
       // the built catalogues carry their shared key list once

@@ -9,6 +9,8 @@
 // localStorage as the page found it.
 import 'element-plus/theme-chalk/base.css'
 import './ui/theme.css'
+// the font stack: fonts.css, or fonts.desktop.css in the desktop build (vite.config.ts)
+import '@/ui/fonts.css'
 import './ui/element-rtl.css'
 import './kit/kit.css'
 

@@ -115,20 +115,29 @@ function isTransfer(config: InternalAxiosRequestConfig): boolean {
   return typeof FormData !== 'undefined' && config.data instanceof FormData
 }
 
-apiClient.interceptors.request.use((config) => {
-  config.baseURL = apiBase()
-  const path = requestPath(config)
-  const realm = realmOf(path)
-  const headers = AxiosHeaders.from(config.headers)
-  const token = realmToken(realm)
-  if (token) headers.set('Authorization', 'Bearer ' + token)
-  const lang = lsGet(LS.lang)
-  if (lang) headers.set('X-UI-Lang', lang)
-  config.headers = headers
-  if (isTransfer(config) && config.timeout === REQUEST_TIMEOUT_MS) config.timeout = 0
-  if (realm === 'app') void refreshIfNeeded(path)
-  return config
-})
+// The interceptor does no waiting of its own, so axios runs it synchronously
+// ({synchronous: true}) and the request leaves within the call: a page that
+// asks for data and then changes its state has the request on the wire before
+// its next render, instead of after it.
+apiClient.interceptors.request.use(
+  (config) => {
+    config.baseURL = apiBase()
+    const path = requestPath(config)
+    const realm = realmOf(path)
+    const headers = AxiosHeaders.from(config.headers)
+    const token = realmToken(realm)
+    if (token) headers.set('Authorization', 'Bearer ' + token)
+    const lang = lsGet(LS.lang)
+    if (lang) headers.set('X-UI-Lang', lang)
+    config.headers = headers
+    if (isTransfer(config) && config.timeout === REQUEST_TIMEOUT_MS) config.timeout = 0
+    // the request goes out first, the refresh (when due) right after it
+    if (realm === 'app') queueMicrotask(() => void refreshIfNeeded(path))
+    return config
+  },
+  undefined,
+  { synchronous: true },
+)
 
 function onFailure(error: AxiosError): Promise<never> {
   const status = error.response?.status

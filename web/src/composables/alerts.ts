@@ -27,6 +27,7 @@ import { shellOp } from '@/shell/bridge'
 import { LS, lsGet } from '@/storage'
 import { tenantCurrencyFrom } from '@/ui/format'
 import { isOwnPresence } from './presence'
+import { whenIdle } from './idle'
 
 export interface AlertPrefs {
   soundOn: boolean
@@ -172,13 +173,6 @@ export function beep(): void {
   } catch {
     /* no audio */
   }
-}
-
-/** Runs `cb` once the page has nothing else to do (soon, where the browser cannot tell). */
-function whenIdle(cb: () => void): void {
-  const w = window as unknown as { requestIdleCallback?: (cb: () => void, o?: { timeout: number }) => number }
-  if (typeof w.requestIdleCallback === 'function') w.requestIdleCallback(cb, { timeout: 5000 })
-  else setTimeout(cb, 1000)
 }
 
 /** Opens a conversation in the workspace. */

@@ -155,6 +155,62 @@ describe('title and language', () => {
   }
 })
 
+describe('fonts of the desktop build', () => {
+  // Families that the font packages of a Debian desktop provide (fonts-noto-core,
+  // fonts-noto-cjk, fonts-dejavu): the desktop build names no other, so the
+  // engine never looks for the families of other systems.
+  const LINUX_FAMILIES = new Set([
+    'Noto Sans', 'Noto Sans Arabic', 'Noto Sans CJK SC', 'Noto Sans CJK TC', 'Noto Sans CJK JP', 'Noto Sans CJK KR',
+    'DejaVu Sans', 'sans-serif',
+  ])
+  // the interface language → the font its Han characters and its Latin letters are drawn with
+  // (Noto Sans takes the Latin letters where fonts-noto-core is installed)
+  const cases = [
+    ['zh-CN', 'Noto Sans CJK SC', ['Noto Sans', 'Noto Sans CJK SC']],
+    ['zh-TW', 'Noto Sans CJK TC', ['Noto Sans', 'Noto Sans CJK TC']],
+    ['ja', 'Noto Sans CJK JP', ['Noto Sans', 'Noto Sans CJK JP']],
+    ['ko', 'Noto Sans CJK KR', ['Noto Sans', 'Noto Sans CJK KR']],
+    ['en', 'Noto Sans CJK SC', ['Noto Sans', 'DejaVu Sans']],
+    ['ar', 'Noto Sans CJK SC', ['Noto Sans', 'DejaVu Sans']],
+  ]
+
+  it('name only families a Linux desktop has, and give each language its own Han glyphs', async () => {
+    const { context, page } = await open({ hash: '#/login' })
+    try {
+      await page.locator('#login-account').waitFor()
+      const cdp = await context.newCDPSession(page)
+      await cdp.send('DOM.enable')
+      await cdp.send('CSS.enable')
+      await page.evaluate(() => {
+        for (const [id, text] of [['han', '骨直'], ['latin', 'Agent 42']]) {
+          const span = document.createElement('span')
+          span.id = `font-probe-${id}`
+          span.textContent = text
+          document.body.append(span)
+        }
+      })
+      const usedFont = async (id) => {
+        const { root } = await cdp.send('DOM.getDocument')
+        const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector: `#font-probe-${id}` })
+        const { fonts } = await cdp.send('CSS.getPlatformFontsForNode', { nodeId })
+        return fonts.map((f) => f.familyName)
+      }
+      for (const [lang, han, latin] of cases) {
+        await page.evaluate((l) => (document.documentElement.lang = l), lang)
+        const stack = await page.evaluate(() => getComputedStyle(document.body).fontFamily)
+        const families = stack.split(',').map((f) => f.trim().replace(/^["']|["']$/g, ''))
+        assert.deepEqual(families.filter((f) => !LINUX_FAMILIES.has(f)), [], `${lang}: ${stack}`)
+        assert.equal(families.at(-1), 'sans-serif', `${lang}: ${stack}`)
+        assert.deepEqual(await usedFont('han'), [han], lang)
+        const latinFonts = await usedFont('latin')
+        assert.ok(latinFonts.length === 1 && latin.includes(latinFonts[0]), `${lang}: Latin in ${latinFonts}`)
+      }
+    } finally {
+      await context.close()
+    }
+  })
+})
+
 describe('browser routes', () => {
   it('the set-up page is not for browsers', async () => {
     const { context, page } = await open({ hash: '#/desktop-setup' })

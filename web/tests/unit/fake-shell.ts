@@ -189,3 +189,14 @@ export async function settle(rounds = 10): Promise<void> {
   for (let i = 0; i < rounds; i++) await Promise.resolve()
   await new Promise((r) => setTimeout(r, 0))
 }
+
+/** Shows or hides the page as the browser does: the document's visibility and its event. */
+export function setVisibility(v: DocumentVisibilityState): void {
+  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => v })
+  document.dispatchEvent(new Event('visibilitychange'))
+}
+
+/** The document's own visibility again (after setVisibility). */
+export function restoreVisibility(): void {
+  delete (document as { visibilityState?: unknown }).visibilityState
+}

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { mountApp } from './app-harness'
 import { installFakeHttp, type FakeHttp } from './fake-http'
-import { fakeFrames, freshImport, makeFakeShell, settle, type FakeFrames, type FakeShell } from './fake-shell'
+import { fakeFrames, freshImport, makeFakeShell, restoreVisibility, setVisibility, settle, type FakeFrames, type FakeShell } from './fake-shell'
 import { FakeWebSocket } from './fake-ws'
 
 type RouterModule = typeof import('@/router')
@@ -493,6 +493,51 @@ describe('IdleLock', () => {
     page.querySelector<HTMLButtonElement>('.beneath')!.focus()
     expect(document.activeElement).toBe(page.querySelector('.beneath'))
     page.remove()
+  })
+
+  describe('without polling', () => {
+    afterEach(restoreVisibility)
+    const fiveMinutes = { limit_settings: { idle_lock_min: 5 } }
+
+    it('a hidden page has no timer and never locks while hidden; showing it compares the times', async () => {
+      await idle({ settings: fiveMinutes })
+      setVisibility('hidden')
+      expect(vi.getTimerCount()).toBe(0)
+      await minutes(60)
+      expect(locked()).toBe(false)
+      setVisibility('visible')
+      await vi.advanceTimersByTimeAsync(0)
+      expect(locked()).toBe(true)
+    })
+
+    it('shown again before the idle time is up: it locks when the time is up, counted from the last activity', async () => {
+      await idle({ settings: fiveMinutes })
+      setVisibility('hidden')
+      await minutes(2)
+      setVisibility('visible')
+      await minutes(2.9)
+      expect(locked()).toBe(false)
+      await minutes(0.2)
+      expect(locked()).toBe(true)
+    })
+
+    it('the first activity after a pause longer than the idle time (the timer held up: a sleeping machine) locks', async () => {
+      await idle({ settings: fiveMinutes })
+      vi.setSystemTime(Date.now() + 6 * 60000)
+      window.dispatchEvent(new Event('mousemove'))
+      await vi.advanceTimersByTimeAsync(0)
+      expect(locked()).toBe(true)
+    })
+
+    it('a lock many days away is one timer that neither fires early nor spins', async () => {
+      await idle({ settings: { limit_settings: { idle_lock_min: 50000 } } })
+      expect(vi.getTimerCount()).toBe(1)
+      await minutes(30 * 24 * 60)
+      expect(locked()).toBe(false)
+      expect(vi.getTimerCount()).toBe(1)
+      await minutes(5 * 24 * 60)
+      expect(locked()).toBe(true)
+    })
   })
 
   it('is inert in the desktop shell', async () => {

@@ -1,14 +1,15 @@
 // The conversation list while another tab's list is on its way: the rows of
 // the tab left are never shown (or claimable) under the new tab.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { mount, type VueWrapper } from '@vue/test-utils'
+import type { VueWrapper } from '@vue/test-utils'
 import type { Conversation } from '@/api/workspace'
-import { createWsClient, type WsClient } from '@/api/ws'
+import type { WsClient } from '@/api/ws'
 import ConvList from '@/components/workspace/ConvList.vue'
-import { WORKSPACE, createWorkspace, type Workspace } from '@/components/workspace/state'
+import type { Workspace } from '@/components/workspace/state'
 import { installFakeHttp, type FakeHttp } from './fake-http'
 import { settle } from './fake-shell'
 import { FakeWebSocket } from './fake-ws'
+import { mountWorkspacePart } from './workspace-harness'
 
 let http: FakeHttp
 let ws: Workspace
@@ -39,11 +40,7 @@ afterEach(() => {
 })
 
 async function start(): Promise<void> {
-  client = createWsClient()
-  ws = createWorkspace({ ws: client })
-  ws.mount()
-  const i18n = await import('@/i18n')
-  wrapper = mount(ConvList, { global: { provide: { [WORKSPACE as symbol]: ws }, mocks: { $t: i18n.translate } } })
+  ;({ ws, client, wrapper } = await mountWorkspacePart(ConvList))
   await settle()
 }
 

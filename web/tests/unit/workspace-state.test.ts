@@ -3,12 +3,13 @@
 // conversations, duplicates from every source, coalesced reloads, the
 // list rules, drafts and the Escape order.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { watch } from 'vue'
 import type { Conversation, Message } from '@/api/workspace'
 import { createWsClient, type WsClient } from '@/api/ws'
 import { createWorkspace, type Workspace } from '@/components/workspace/state'
 import { confirmDialog, dialog, toasts } from '@/ui/host'
 import { installFakeHttp, type FakeHttp } from './fake-http'
-import { fakeFrames, settle, type FakeFrames } from './fake-shell'
+import { fakeFrames, restoreVisibility, setVisibility, settle, type FakeFrames } from './fake-shell'
 import { FakeWebSocket } from './fake-ws'
 
 let http: FakeHttp
@@ -158,6 +159,24 @@ describe('opening', () => {
     expect(ids()).toEqual([30, 31])
     expect(seen()).toEqual([3])
     expect(toasts).toHaveLength(0)
+  })
+
+  it('the thread and the side panel are asked for before the page draws the opened conversation', async () => {
+    await start()
+    const order: string[] = []
+    http.on('GET', '/agent/conversations/1/messages', () => (order.push('thread asked'), page(message(10, 1))))
+    ws!.panelLoaders.push(async () => void order.push('panel asked'))
+    // what the page draws runs as a scheduled job of the next flush, like this watcher
+    const stop = watch(
+      () => ws!.state.open?.id,
+      () => order.push('drawn'),
+    )
+    try {
+      await ws!.open(row(1))
+      expect(order).toEqual(['thread asked', 'panel asked', 'drawn'])
+    } finally {
+      stop()
+    }
   })
 
   it('by id (the conv query): a failed detail leaves a conversation that carries only its id', async () => {
@@ -457,6 +476,42 @@ describe('lists', () => {
     expect(gets('/agent/conversations/3/messages')).toHaveLength(0)
     expect(gets('/agent/conversations/my').length).toBeGreaterThanOrEqual(2)
     expect(gets('/agent/conversations/queue')).toHaveLength(1)
+  })
+})
+
+describe('the clock of the queue’s waiting times', () => {
+  afterEach(restoreVisibility)
+
+  it('ticks each second while the page shows; hidden it has no timer at all, and it is set afresh on showing', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] })
+    await start()
+    const t0 = Date.now()
+    vi.advanceTimersByTime(3000)
+    expect(ws!.state.clock).toBe(t0 + 3000)
+    setVisibility('hidden')
+    expect(vi.getTimerCount()).toBe(0)
+    vi.advanceTimersByTime(60_000)
+    expect(ws!.state.clock).toBe(t0 + 3000)
+    setVisibility('visible')
+    expect(ws!.state.clock).toBe(t0 + 63_000)
+    vi.advanceTimersByTime(1000)
+    expect(ws!.state.clock).toBe(t0 + 64_000)
+  })
+
+  it('a page mounted hidden starts without a timer; after unmount nothing ticks, shown or not', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] })
+    setVisibility('hidden')
+    await start()
+    expect(vi.getTimerCount()).toBe(0)
+    vi.advanceTimersByTime(5000)
+    setVisibility('visible')
+    expect(ws!.state.clock).toBe(Date.now())
+    expect(vi.getTimerCount()).toBe(1)
+    ws!.unmount()
+    expect(vi.getTimerCount()).toBe(0)
+    setVisibility('hidden')
+    setVisibility('visible')
+    expect(vi.getTimerCount()).toBe(0)
   })
 })
 

@@ -106,7 +106,7 @@ export interface WorkspaceState {
   counts: { mine: number; queue: number }
   filters: ListFilters
   open: Conversation | null
-  /** milliseconds, renewed every second */
+  /** milliseconds, renewed every second while the page is visible */
   clock: number
   agents: readonly AgentChoice[]
   channels: readonly ChannelItem[]
@@ -642,6 +642,19 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
   let dateTimer: ReturnType<typeof setTimeout> | undefined
   let clockTimer: ReturnType<typeof setInterval> | undefined
 
+  /**
+   * The clock (the queue's waiting times) ticks only while the page can be
+   * seen: a hidden page (a window in the tray, a background tab) has no
+   * timer, and the clock is set afresh when the page shows again.
+   */
+  function followVisibility(): void {
+    clearInterval(clockTimer)
+    clockTimer = undefined
+    if (document.visibilityState === 'hidden') return
+    state.clock = Date.now()
+    clockTimer = setInterval(() => (state.clock = Date.now()), 1000)
+  }
+
   function mount(): void {
     void loadDashboard()
     loadReferenceLists()
@@ -663,7 +676,8 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
       live.on('msg.translate_failed', batched(translator.onFailed)),
       live.on('translate.paused', batched(translator.onPaused)),
     )
-    clockTimer = setInterval(() => (state.clock = Date.now()), 1000)
+    followVisibility()
+    document.addEventListener('visibilitychange', followVisibility)
     const quote = ssGet(SS.kbQuote)
     if (quote !== '') {
       ssRemove(SS.kbQuote)
@@ -677,6 +691,7 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     alive = false
     for (const off of unsubscribe.splice(0)) off()
     frames.dispose()
+    document.removeEventListener('visibilitychange', followVisibility)
     clearInterval(clockTimer)
     clearTimeout(dateTimer)
     for (const t of typingTimers) clearTimeout(t)
