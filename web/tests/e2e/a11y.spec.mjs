@@ -23,10 +23,22 @@ const STRUCTURE = new Set(['page-has-heading-one', 'landmark-one-main', 'landmar
 /** Demo records for the routes that take one. */
 const PARAMS = { '/app/customers/:id': '1', '/app/visitors/:id': '5001', '/merchant/channel/:id': '1' }
 
-/** Pages opened in a state of their own, by path (they replace the plain visit of that path). */
+/**
+ * Pages opened in a state of their own, by path (they replace the plain visit
+ * of that path); `names`: what controls that axe cannot judge are called, in
+ * English (a remove button must say what it removes).
+ */
 const SPECIAL = {
   // the workspace with a conversation open and its side panel
-  '/app': { hash: '/app?conv=1', ready: '.composer textarea, .ws-page .thread' },
+  '/app': {
+    hash: '/app?conv=1',
+    ready: '.side-panel .sp-label',
+    names: { '.sp-label[data-label-id] .sp-label-x': 'Remove label VIP' },
+  },
+  '/app/customers/1': {
+    ready: '.tag-chip',
+    names: { '.tag-chip .tag-x': 'Remove tag VIP', '.contact .contact-x': 'Remove 13912345678' },
+  },
   // the tickets with one open in its dialog
   '/app/tickets': {
     ready: '.ticket-row',
@@ -191,6 +203,19 @@ async function weakFocus(page) {
   })
 }
 
+/** The accessible names of the first elements the selectors match, as assistive technology computes them. */
+async function namesOf(page, selectors) {
+  if (!(await page.evaluate(() => !!window.axe))) await page.addScriptTag({ content: axeSource })
+  return page.evaluate((sels) => {
+    window.axe.setup(document)
+    try {
+      return Object.fromEntries(sels.map((s) => [s, window.axe.commons.text.accessibleText(document.querySelector(s))]))
+    } finally {
+      window.axe.teardown()
+    }
+  }, selectors)
+}
+
 async function openRealm(realm, lang) {
   const context = await rig.browser.newContext({ locale: 'en-US', viewport: { width: 1440, height: 900 } })
   await context.addInitScript(trackRequests)
@@ -226,6 +251,9 @@ async function auditAll(lang) {
         await visit(page, special.hash ?? path)
         if (special.ready) await page.locator(special.ready).first().waitFor()
         if (special.act) await special.act(page)
+        if (special.names && lang === 'en') {
+          assert.deepEqual(await namesOf(page, Object.keys(special.names)), special.names, path)
+        }
         const landed = await page.evaluate(() => location.hash.slice(1))
         const found = await audit(page)
         const weak = await weakFocus(page)

@@ -2098,9 +2098,9 @@ const catalogue: Catalogue = {
   'top.online': "Online",
   'top.queuedCount': "In der Warteschlange: {n}",
   'top.todayTodosTitle': "Heutige Aufgaben (zum Anzeigen klicken)",
-
   'top.todosCount': "Heutige Aufgaben: {n}",
   'top.unreadCount': "Warten auf meine Antwort: {n}",
+
   'ts.agentCap': "Gleichzeitige Gespräche pro Mitarbeiter",
   'ts.agentCapHelp': "Bei automatischer Zuweisung erhalten Mitarbeitende an diesem Limit keine neuen Gespräche; in den eigenen Einstellungen lässt es sich weiter senken",
   'ts.assignAuto': "Automatische Zuweisung (nach Auslastung an Mitarbeitende online; an eine Gruppe gebundene Kanäle nur an diese Gruppe)",

@@ -2098,9 +2098,9 @@ const catalogue: Catalogue = {
   'top.online': "Online",
   'top.queuedCount': "Queued to claim: {n}",
   'top.todayTodosTitle': "Today's to-dos (click to view)",
-
   'top.todosCount': "To-dos today: {n}",
   'top.unreadCount': "Awaiting my reply: {n}",
+
   'ts.agentCap': "Conversations per agent at a time",
   'ts.agentCapHelp': "In auto-assign mode agents at this limit stop receiving new conversations; agents can lower it further in their own settings",
   'ts.assignAuto': "Auto-assign (routed to online agents by load; channels bound to a group only go to that group)",

@@ -2098,9 +2098,9 @@ const catalogue: Catalogue = {
   'top.online': "En línea",
   'top.queuedCount': "En cola para atender: {n}",
   'top.todayTodosTitle': "Tareas de hoy (haz clic para verlas)",
-
   'top.todosCount': "Tareas de hoy: {n}",
   'top.unreadCount': "Esperan mi respuesta: {n}",
+
   'ts.agentCap': "Conversaciones simultáneas por agente",
   'ts.agentCapHelp': "En asignación automática, los agentes que alcanzan este límite dejan de recibir conversaciones nuevas; cada agente puede bajarlo en sus ajustes",
   'ts.assignAuto': "Asignación automática (se reparte entre los agentes conectados según la carga; los canales vinculados a un grupo solo van a ese grupo)",

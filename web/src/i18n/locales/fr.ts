@@ -2098,9 +2098,9 @@ const catalogue: Catalogue = {
   'top.online': "En ligne",
   'top.queuedCount': "En file d’attente : {n}",
   'top.todayTodosTitle': "Tâches du jour (cliquer pour voir)",
-
   'top.todosCount': "Tâches du jour : {n}",
   'top.unreadCount': "En attente de ma réponse : {n}",
+
   'ts.agentCap': "Conversations simultanées par agent",
   'ts.agentCapHelp': "En attribution automatique, les agents à cette limite ne reçoivent plus de nouvelles conversations ; chaque agent peut la baisser dans ses paramètres",
   'ts.assignAuto': "Attribution automatique (répartie entre les agents en ligne selon la charge ; les canaux liés à un groupe ne vont qu’à ce groupe)",

@@ -2098,9 +2098,9 @@ const catalogue: Catalogue = {
   'top.online': "オンライン",
   'top.queuedCount': "受付待ち：{n}",
   'top.todayTodosTitle': "今日のToDo（クリックで表示）",
-
   'top.todosCount': "今日のToDo：{n}",
   'top.unreadCount': "自分の返信待ち：{n}",
+
   'ts.agentCap': "エージェントごとの同時対応上限",
   'ts.agentCapHelp': "自動割り当てでは、この数に達したエージェントには新しい会話が割り当てられません。エージェントは個人設定でさらに下げられます",
   'ts.assignAuto': "自動割り当て（負荷に応じてオンラインのエージェントへ自動で振り分け。グループに紐づいたチャネルはそのグループ内だけに割り当て）",

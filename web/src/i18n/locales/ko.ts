@@ -2098,9 +2098,9 @@ const catalogue: Catalogue = {
   'top.online': "온라인",
   'top.queuedCount': "대기열에서 대기: {n}",
   'top.todayTodosTitle': "오늘의 할 일 (클릭하여 보기)",
-
   'top.todosCount': "오늘 할 일: {n}",
   'top.unreadCount': "내 답변 대기: {n}",
+
   'ts.agentCap': "상담원별 동시 응대 한도",
   'ts.agentCapHelp': "자동 배정 시 이 수에 도달한 상담원은 새 대화를 받지 않으며, 상담원 개인 설정에서 더 낮출 수 있습니다",
   'ts.assignAuto': "자동 배정(부하에 따라 온라인 상담원에게 자동 배정, 그룹에 연결된 채널은 해당 그룹 상담원에게만 배정)",

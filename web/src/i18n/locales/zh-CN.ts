@@ -2098,9 +2098,9 @@ const catalogue: Catalogue = {
   'top.online': "在线",
   'top.queuedCount': "排队待认领：{n}",
   'top.todayTodosTitle': "今日待办（点击查看）",
-
   'top.todosCount': "今日待办：{n}",
   'top.unreadCount': "待我回复：{n}",
+
   'ts.agentCap': "每位坐席同时接待上限",
   'ts.agentCapHelp': "自动分配时超过该数量的坐席不再接新会话，坐席个人设置可再调低",
   'ts.assignAuto': "自动分配（转人工后按负载自动派给在线坐席；绑定接待组的渠道只派给组内坐席）",

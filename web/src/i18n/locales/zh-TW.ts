@@ -2098,9 +2098,9 @@ const catalogue: Catalogue = {
   'top.online': "線上",
   'top.queuedCount': "排隊待認領：{n}",
   'top.todayTodosTitle': "今日待辦（點擊查看）",
-
   'top.todosCount': "今日待辦：{n}",
   'top.unreadCount': "待我回覆：{n}",
+
   'ts.agentCap': "每位坐席同時接待上限",
   'ts.agentCapHelp': "自動分配時超過此數量的坐席不再接新會話，坐席個人設定可再調低",
   'ts.assignAuto': "自動分配（轉人工後依負載自動派給線上坐席；綁定接待組的渠道只派給組內坐席）",
