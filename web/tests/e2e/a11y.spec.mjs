@@ -44,7 +44,7 @@ const SPECIAL = {
     ready: '.ticket-row',
     act: async (page) => {
       await page.locator('.ticket-row').first().click()
-      await page.locator('.td-status, [class*="ticket-detail"] select').first().waitFor()
+      await page.locator('.td-status').waitFor()
     },
   },
   // the two-factor steps, reached by signing in
@@ -274,11 +274,11 @@ describe('accessibility of every page', () => {
   for (const lang of ['en', 'ar']) {
     it(`no critical or serious finding, and every page has its structure (${lang})`, async (t) => {
       const report = await auditAll(lang)
-      // every routed page was reached (a route that sends elsewhere would hide its page)
-      assert.ok(report.length >= 60, `only ${report.length} pages`)
       if (process.env.OVRIX_A11Y_TABLE) {
         for (const r of report) t.diagnostic(`${lang} ${r.path}${r.landed !== r.path ? ' -> ' + r.landed : ''}: ${count(r.found)}`)
       }
+      // each page was audited where it is routed (a page that sent elsewhere would go unchecked)
+      assert.deepEqual(report.filter((r) => r.landed.split('?')[0] !== r.path).map((r) => `${r.path} -> ${r.landed}`), [])
       const failing = report.filter((r) => r.found.length > 0)
       assert.deepEqual(
         failing.map((r) => ({ page: r.landed, findings: r.found.map((v) => `${v.id} (${v.impact}): ${v.targets.slice(0, 6).join(' | ')}`) })),
