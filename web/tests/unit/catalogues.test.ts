@@ -64,6 +64,15 @@ describe('catalogues', () => {
     expect(uncounted).toEqual([])
   })
 
+  it('mirrors in Arabic every arrow of the English texts (forward points left, back points right)', () => {
+    const en = catalogue('en')
+    const ar = catalogue('ar')
+    const arrows = (t: string) => [...t].filter((c) => c === '→' || c === '←')
+    const mirror = (a: string[]) => a.map((c) => (c === '→' ? '←' : '→'))
+    const bad = baseKeys.filter((k) => arrows(ar[k]).join('') !== mirror(arrows(en[k])).join(''))
+    expect(bad).toEqual([])
+  })
+
   for (const { code } of languages) {
     describe(code, () => {
       const cat = catalogue(code)
