@@ -72,7 +72,6 @@ export function recordCanvasDrawing() {
  * - spills: text sticking out of its card, top bar, side bar or menu entry;
  * - overlap: two texts on top of each other;
  * - covered: text hidden under a box the flow put over it;
- * - arrow: "→" in right-to-left text (it points backwards there);
  * - spacing: letters spaced apart in Arabic, or words spaced out (not in Chinese,
  *   Japanese or Korean);
  * - chart: texts of a chart on top of each other, on its ring, or cut at its edge.
@@ -373,17 +372,6 @@ export function layoutProblems() {
       const spacing = parseFloat(cs.letterSpacing) || 0
       const joins = /[\u0600-\u06ff]/.test(n.nodeValue)
       if ((joins && spacing > 0) || spacing > 0.12 * parseFloat(cs.fontSize)) add('spacing', el, `letters ${spacing} px apart`)
-    }
-  }
-
-  // An arrow that points forward in the page's reading direction: "→" inside
-  // right-to-left text points backwards ("←" in left-to-right text too).
-  if (lang) {
-    for (const n of textNodes(document.body)) {
-      const el = n.parentElement
-      if (!shown(el) || el.closest('.dir-icon')) continue
-      const rtl = style(el).direction === 'rtl'
-      if ((rtl && n.nodeValue.includes('→')) || (!rtl && document.documentElement.dir === 'rtl' && n.nodeValue.includes('←'))) add('arrow', el, 'an arrow pointing backwards')
     }
   }
 

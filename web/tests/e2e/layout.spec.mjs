@@ -15,7 +15,7 @@ import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { chromium } from 'playwright-core'
 import { startFakeServer } from '../server/fake-server.mjs'
-import { consoleDist, fakeShellScript, mounted, serveStatic } from './support.mjs'
+import { consoleDist, fakeShellScript, serveStatic } from './support.mjs'
 import { layoutProblems, recordCanvasDrawing } from './layout-checks.mjs'
 
 const here = dirname(fileURLToPath(import.meta.url))
@@ -68,6 +68,15 @@ function sessions(server, lang, desktop) {
     onboard_done: '1',
     ...(desktop ? { server_addr: server.url } : {}),
   }
+}
+
+// A busy machine may take long to load a page: the waits are bounds, not measures.
+const LOAD = { timeout: 180_000 }
+
+/** Loads the console at `url` and waits until it has mounted. */
+async function load(page, url) {
+  await page.goto(url, LOAD)
+  await page.waitForFunction(() => !!document.querySelector('#app')?.__vue_app__, null, LOAD)
 }
 
 /** The routes of the page's router that show a page of their own, parameters filled. */
@@ -132,8 +141,7 @@ async function openBuild(browser, { server, lang, desktop, size }) {
     for (const [k, v] of Object.entries(s)) localStorage.setItem(k, v)
   }, sessions(server, lang, desktop))
   const first = await context.newPage()
-  await first.goto((desktop ? desktopConsole.url : server.url + '/') + '#/login')
-  await mounted(first)
+  await load(first, (desktop ? desktopConsole.url : server.url + '/') + '#/login')
   const routes = await routesOf(first, server.state)
   await first.close()
   return { context, routes, consoleUrl: desktop ? desktopConsole.url : server.url + '/' }
@@ -162,8 +170,7 @@ async function visitAll({ context, consoleUrl }, routes, { data, lang, pages, si
         await page.setViewportSize(sizes[0])
         if (loaded) await go(page, path)
         else {
-          await page.goto(consoleUrl + '#' + path)
-          await mounted(page)
+          await load(page, consoleUrl + '#' + path)
           loaded = true
         }
         for (const size of sizes) {
