@@ -187,11 +187,15 @@ function cached<T>(map: Map<string, T>, lang: string, make: () => T): T {
   return hit
 }
 
-/** A count as a number: a number, or a text of digits with grouping marks; NaN otherwise. */
+/** A count as a number: a number, or a text of digits (Arabic-Indic ones too) with grouping marks; NaN otherwise. */
 function countOf(value: unknown): number {
   if (typeof value === 'number') return value
   if (typeof value !== 'string') return NaN
-  const plain = value.replace(/[\s,\u00a0\u202f'’]/g, '')
+  const plain = value
+    .replace(/[\u0660-\u0669]/g, (d) => String(d.charCodeAt(0) - 0x0660))
+    .replace(/[\u06f0-\u06f9]/g, (d) => String(d.charCodeAt(0) - 0x06f0))
+    .replace(/\u066b/g, '.')
+    .replace(/[\s,\u00a0\u202f\u066c\u200e\u200f'’]/g, '')
   return /^-?\d+(\.\d+)?$/.test(plain) ? Number(plain) : NaN
 }
 

@@ -120,6 +120,13 @@ describe('counted texts', () => {
     expect(i.translate('x.left', { n: 'many', name: 'Ann' })).toBe('Only many credits left for Ann')
   })
 
+  it('a count written in Arabic-Indic digits picks its form too', async () => {
+    const i = await inLang('ar')
+    expect(i.translate('x.months', { n: '١' })).toBe('شهر واحد')
+    expect(i.translate('x.months', { n: '١١' })).toBe('١١ شهرًا')
+    expect(i.translate('x.months', { n: '١٬٠٠٠' })).toBe('١٬٠٠٠ شهر')
+  })
+
   it('a category the text lacks takes "other"; no count at all takes "other"; without params the text stays', async () => {
     const i = await inLang('ar', { 'x.short': '{n, plural, one {رسالة واحدة} other {# رسالة}}' })
     expect(i.translate('x.short', { n: 2 })).toBe(new Intl.NumberFormat('ar').format(2) + ' رسالة')
