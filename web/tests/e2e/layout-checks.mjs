@@ -297,7 +297,8 @@ export function layoutProblems() {
     const seen = seenBox(n)
     for (const r of lineRects(n)) {
       const v = meet({ l: r.left, t: r.top, r: r.right, b: r.bottom }, seen)
-      if (v.r - v.l > 1 && v.b - v.t > 1) boxes.push({ n, owner, ...v })
+      // (a sliver of a line its box cuts off, as below a clamped brand, is not a text shown)
+      if (v.r - v.l > 1 && v.b - v.t > Math.max(1, 0.5 * (r.bottom - r.top))) boxes.push({ n, owner, ...v })
     }
   }
   // Whether both texts show where they meet: not when the one on top sits on
