@@ -31,14 +31,46 @@ std::string runtime_icon_dir(const std::string& name) {
   return dir;
 }
 
-std::string pixel_digest(const Image& image) {
+std::string pixel_digest(const TrayPicture& picture) {
   GChecksum* sum = g_checksum_new(G_CHECKSUM_SHA256);
-  const int32_t size[2] = {image.width, image.height};
-  g_checksum_update(sum, reinterpret_cast<const guchar*>(size), sizeof size);
-  g_checksum_update(sum, image.rgba.data(), static_cast<gssize>(image.rgba.size()));
+  for (const Image& image : picture) {
+    const int32_t size[2] = {image.width, image.height};
+    g_checksum_update(sum, reinterpret_cast<const guchar*>(size), sizeof size);
+    g_checksum_update(sum, image.rgba.data(), static_cast<gssize>(image.rgba.size()));
+  }
   std::string hex = g_checksum_get_string(sum);
   g_checksum_free(sum);
   return hex.substr(0, 16);
+}
+
+Result<void> write_png(const std::string& dir, const std::string& file, const Image& image) {
+  auto png = encode_png(image);
+  if (!png) return png.error();
+  if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) return Error{"cannot create " + dir};
+  std::string path = dir + "/" + file;
+  GErrorOut err;
+  if (!g_file_set_contents_full(path.c_str(), reinterpret_cast<const char*>(png->data()),
+                                static_cast<gssize>(png->size()), G_FILE_SET_CONTENTS_CONSISTENT, 0600, err.out()))
+    return Error{"cannot write the tray image: " + err.message()};
+  return Ok();
+}
+
+// The icon theme of the directory: the sizes found in it, for hosts that read
+// a theme only through its own index.
+Result<void> write_theme_index(const std::string& theme, const TrayPicture& picture) {
+  std::string dirs, sections;
+  for (const Image& image : picture) {
+    std::string size = std::to_string(image.width) + "x" + std::to_string(image.height);
+    dirs += (dirs.empty() ? "" : ",") + size + "/apps";
+    sections += "\n[" + size + "/apps]\nSize=" + std::to_string(image.width) + "\nContext=Applications\nType=Fixed\n";
+  }
+  std::string text = "[Icon Theme]\nName=hicolor\nComment=tray images\nDirectories=" + dirs + "\n" + sections;
+  GErrorOut err;
+  std::string path = theme + "/index.theme";
+  if (!g_file_set_contents_full(path.c_str(), text.data(), static_cast<gssize>(text.size()),
+                                G_FILE_SET_CONTENTS_CONSISTENT, 0600, err.out()))
+    return Error{"cannot write the tray icon theme: " + err.message()};
+  return Ok();
 }
 
 }  // namespace
@@ -51,16 +83,19 @@ Result<std::string> private_icon_dir(const std::string& name) {
   return std::string(made.get());
 }
 
-Result<std::string> TrayIcon::icon_name_for(const Image& image) {
-  std::string name = id_ + "-" + pixel_digest(image);
+Result<std::string> TrayIcon::icon_name_for(const TrayPicture& picture) {
+  if (picture.empty()) return Error{"a tray picture needs an image"};
+  std::string name = id_ + "-" + pixel_digest(picture);
   if (written_.contains(name)) return name;
-  auto png = encode_png(image);
-  if (!png) return png.error();
-  std::string path = icon_dir_ + "/" + name + ".png";
-  GErrorOut err;
-  if (!g_file_set_contents_full(path.c_str(), reinterpret_cast<const char*>(png->data()),
-                                static_cast<gssize>(png->size()), G_FILE_SET_CONTENTS_CONSISTENT, 0600, err.out()))
-    return Error{"cannot write the tray image: " + err.message()};
+  // The sizes first: the name appears (<name>.png) only once all of them are there.
+  const std::string theme = icon_dir_ + "/hicolor";
+  for (const Image& image : picture) {
+    std::string size = std::to_string(image.width) + "x" + std::to_string(image.height);
+    if (auto ok = write_png(theme + "/" + size + "/apps", name + ".png", image); !ok) return ok.error();
+  }
+  if (written_.empty())
+    if (auto ok = write_theme_index(theme, picture); !ok) return ok.error();
+  if (auto ok = write_png(icon_dir_, name + ".png", picture.front()); !ok) return ok.error();
   written_.insert(name);
   return name;
 }
@@ -159,12 +194,12 @@ TrayIcon::~TrayIcon() {
   if (indicator_) unref_on_gui(indicator_);
 }
 
-void TrayIcon::set_image(Image image) {
+void TrayIcon::set_image(TrayPicture picture) {
   std::weak_ptr<TrayIcon> weak = weak_from_this();
-  queue_on_gui([weak, image = std::move(image)] {
+  queue_on_gui([weak, picture = std::move(picture)] {
     auto self = weak.lock();
     if (!self) return;
-    auto name = self->icon_name_for(image);
+    auto name = self->icon_name_for(picture);
     if (!name) return;  // the previous image stays
     self->icon_name_ = *name;
     app_indicator().set_icon_full(self->indicator_, name->c_str(), "");

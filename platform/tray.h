@@ -2,10 +2,13 @@
 // application-indicator library (StatusNotifierItem on the session bus, with
 // the menu exported over com.canonical.dbusmenu).
 //
-// The library takes icons by name from a directory, so every image is written
-// once as a PNG into a private directory ($XDG_RUNTIME_DIR/<identifier>-tray,
+// The library takes icons by name from a directory, so every picture is
+// written once as PNGs into a private directory ($XDG_RUNTIME_DIR/<identifier>-tray,
 // or a fresh 0700 directory under the temp directory when there is no usable
-// runtime directory) under a name derived from its pixels.
+// runtime directory) under a name derived from its pixels: the largest size
+// as <name>.png, and every size in the directory's own icon theme
+// (hicolor/<w>x<h>/apps/<name>.png), where the status area finds the one
+// drawn for the size it shows instead of shrinking the large one.
 //
 // The indicator's item has no Activate method: hosts show the menu on a left
 // click and report no clicks, so the click handler is never called by this
@@ -16,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/app.h"
 #include "platform/app_indicator.h"
@@ -35,6 +39,9 @@ struct TrayEvent {
   ButtonState state = ButtonState::Up;
 };
 
+// One picture at the sizes it is drawn at, the largest first (at least one).
+using TrayPicture = std::vector<Image>;
+
 class TrayIcon : public std::enable_shared_from_this<TrayIcon> {
  public:
   struct Options {
@@ -42,7 +49,7 @@ class TrayIcon : public std::enable_shared_from_this<TrayIcon> {
     std::shared_ptr<Menu> menu;
     Menu::Handler on_menu_event;                     // after the global menu handler
     std::function<void(const TrayEvent&)> on_click;  // see above
-    Image icon;
+    TrayPicture icon;
   };
 
   // GUI thread. Loads the indicator library (a fatal error when none loads).
@@ -52,8 +59,8 @@ class TrayIcon : public std::enable_shared_from_this<TrayIcon> {
   TrayIcon& operator=(const TrayIcon&) = delete;
 
   const std::string& id() const { return id_; }
-  // Any thread; carried to the GUI thread. A failure keeps the previous image.
-  void set_image(Image image);
+  // Any thread; carried to the GUI thread. A failure keeps the previous picture.
+  void set_image(TrayPicture picture);
   // Any thread; carried to the GUI thread, in call order with set_image. The
   // item's title, which status areas show as the icon's tooltip (nothing
   // where the indicator library cannot set one).
@@ -61,8 +68,8 @@ class TrayIcon : public std::enable_shared_from_this<TrayIcon> {
 
  private:
   TrayIcon(std::string id, std::string icon_dir) : id_(std::move(id)), icon_dir_(std::move(icon_dir)) {}
-  // GUI thread: writes the image's file once and gives its icon name.
-  Result<std::string> icon_name_for(const Image& image);
+  // GUI thread: writes the picture's files once and gives its icon name.
+  Result<std::string> icon_name_for(const TrayPicture& picture);
   // GUI thread: a new indicator with the menu, the current image and status.
   bool make_indicator();
   // Looks, a short time after the indicator was made, whether it reached the

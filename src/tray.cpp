@@ -10,8 +10,10 @@
 #include "src/payload.h"
 #include "src/window.h"
 
-// The eleven badge PNGs compiled into the executable (icons/tray-0.png … tray-10.png).
+// The eleven badge PNGs compiled into the executable (icons/tray-0.png … tray-10.png),
+// and the same at the small sizes (icons/tray-<n>-<size>.png: eleven of 22 px, then 24, then 32).
 std::span<const std::span<const uint8_t>> tray_badge_pngs();
+std::span<const std::span<const uint8_t>> tray_small_badge_pngs();
 
 namespace ovrix {
 namespace {
@@ -86,13 +88,25 @@ const TrayLabels& tray_labels(std::string_view code) {
 
 size_t tray_image_index(uint64_t count) { return count >= 10 ? 10 : static_cast<size_t>(count); }
 
-Image tray_icon_image(uint64_t count) {
-  auto badges = tray_badge_pngs();
-  size_t index = tray_image_index(count);
+namespace {
+
+Image badge_image(std::span<const std::span<const uint8_t>> badges, size_t index) {
   if (index >= badges.size()) fatal("托盘图标解析失败", "badge image " + std::to_string(index) + " is missing");
   auto image = decode_png(badges[index]);
   if (!image) fatal("托盘图标解析失败", image.error().message);
   return std::move(image).value();
+}
+
+}  // namespace
+
+Image tray_icon_image(uint64_t count) { return badge_image(tray_badge_pngs(), tray_image_index(count)); }
+
+TrayPicture tray_icon_picture(uint64_t count) {
+  const size_t index = tray_image_index(count);
+  TrayPicture picture{tray_icon_image(count)};
+  for (size_t size = 0; size < std::size(kTraySmallSizes); ++size)
+    picture.push_back(badge_image(tray_small_badge_pngs(), size * 11 + index));
+  return picture;
 }
 
 std::optional<int32_t> availability_choice(std::string_view id) {
@@ -149,7 +163,7 @@ Result<void> create_tray(App& app) {
   options.menu = menu->menu;
   options.on_menu_event = [app](const MenuEvent& event) { on_tray_menu_event(app, event.id); };
   options.on_click = [app](const TrayEvent& event) { on_tray_click(app, event); };
-  options.icon = tray_icon_image(0);
+  options.icon = tray_icon_picture(0);
   auto tray = TrayIcon::create(app, std::move(options));
   if (!tray) return tray.error();
 
@@ -221,8 +235,8 @@ void on_tray_click(const App& app, const TrayEvent& event) {
 }
 
 void on_app_unread(const App& app, std::string_view payload) {
-  Image image = tray_icon_image(read_unsigned_payload(payload));
-  with_tray_state(app, [&image](TrayState& s) { s.tray->set_image(std::move(image)); });
+  TrayPicture picture = tray_icon_picture(read_unsigned_payload(payload));
+  with_tray_state(app, [&picture](TrayState& s) { s.tray->set_image(std::move(picture)); });
 }
 
 void on_app_availability(const App& app, std::string_view payload) {

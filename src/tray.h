@@ -44,9 +44,14 @@ const TrayLabels& tray_labels(std::string_view code);
 
 // The badge image index for an unread count: 0-9 as is, 10 for "9+".
 size_t tray_image_index(uint64_t count);
-// The decoded badge image for an unread count; a badge that does not decode
-// ends the process.
+// The decoded 128 px badge image for an unread count; a badge that does not
+// decode ends the process.
 Image tray_icon_image(uint64_t count);
+// The small sizes each badge is also drawn at, for the status area's 22-24 px.
+inline constexpr int kTraySmallSizes[] = {22, 24, 32};
+// The badge picture for an unread count at every size it is drawn at: 128 px
+// first, then kTraySmallSizes (a badge that does not decode ends the process).
+TrayPicture tray_icon_picture(uint64_t count);
 
 // For a menu id of the form "avail-…": the availability it asks for (the
 // prefix removed as often as it repeats, then a signed 32-bit decimal; 0 when

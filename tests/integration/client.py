@@ -230,9 +230,22 @@ def pixels(path):
     return pb.get_width(), pb.get_height(), bytes(pb.get_pixels())
 
 
-def badge(index):
-    """The pixels of tray badge image `index` (0 plain, 1–9, 10 for "9+")."""
-    return pixels(os.path.join(harness.SOURCE_DIR, "icons", "tray-%d.png" % index))
+def badge(index, size=128):
+    """The pixels of tray badge image `index` (0 plain, 1–9, 10 for "9+") at `size` px (128, 22, 24 or 32)."""
+    name = "tray-%d.png" % index if size == 128 else "tray-%d-%d.png" % (index, size)
+    return pixels(os.path.join(harness.SOURCE_DIR, "icons", name))
+
+
+def themed_icon(theme_path, name, size):
+    """The file GTK's icon theme gives for icon `name` at `size` px when it searches
+    `theme_path` (as a status area does with an item's IconThemePath)."""
+    import gi
+    gi.require_version("Gtk", "3.0")
+    from gi.repository import Gtk
+    theme = Gtk.IconTheme.new()
+    theme.set_search_path([theme_path])
+    info = theme.lookup_icon(name, size, 0)
+    return info.get_filename() if info else None
 
 
 def _js(value):

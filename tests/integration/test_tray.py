@@ -124,6 +124,13 @@ class TrayTest(unittest.TestCase):
         harness.wait_until(lambda: pixels(item.icon_file()) == badge(10), what="the 9+ badge")
         self.emit("app:unread", 3)
         harness.wait_until(lambda: pixels(item.icon_file()) == badge(3), what="the badge 3")
+        # Each size is there as drawn for it, and an icon theme searching the
+        # item's path (as the status area does) gives the 22 px drawing for 22 px.
+        name, theme_path = item.prop("IconName"), item.prop("IconThemePath")
+        for size in (22, 24, 32):
+            drawn = os.path.join(theme_path, "hicolor", "%dx%d" % (size, size), "apps", name + ".png")
+            self.assertEqual(pixels(drawn), badge(3, size))
+        self.assertEqual(client.themed_icon(theme_path, name, 22), os.path.join(theme_path, "hicolor", "22x22", "apps", name + ".png"))
 
         # ... and "open" brings it back.
         item.click(item.menu()[0]["id"])

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -90,19 +91,84 @@ TEST(TrayImage, IndexByCount) {
   for (const auto& c : cases) EXPECT_EQ(tray_image_index(c.count), c.index) << c.count;
 }
 
-TEST(TrayImage, EveryBadgeDecodesOpaqueAndDistinct) {
+TEST(TrayImage, EveryBadgeDecodesAtEverySizeAndIsDistinct) {
   ASSERT_EQ(tray_badge_pngs().size(), 11u);
-  std::vector<Image> images;
+  const int sizes[] = {128, 22, 24, 32};
+  std::vector<TrayPicture> pictures;
   for (uint64_t count = 0; count <= 10; ++count) {
-    Image image = tray_icon_image(count);
-    ASSERT_EQ(image.width, 128);
-    ASSERT_EQ(image.height, 128);
-    ASSERT_EQ(image.rgba.size(), 128u * 128u * 4u);
-    for (size_t i = 3; i < image.rgba.size(); i += 4) ASSERT_EQ(image.rgba[i], 255) << "count " << count;
-    for (const auto& earlier : images) EXPECT_NE(image, earlier) << "count " << count;
-    images.push_back(std::move(image));
+    TrayPicture picture = tray_icon_picture(count);
+    ASSERT_EQ(picture.size(), std::size(sizes)) << "count " << count;
+    for (size_t i = 0; i < picture.size(); ++i) {
+      EXPECT_EQ(picture[i].width, sizes[i]);
+      EXPECT_EQ(picture[i].height, sizes[i]);
+      ASSERT_EQ(picture[i].rgba.size(), static_cast<size_t>(sizes[i] * sizes[i] * 4));
+    }
+    EXPECT_EQ(picture.front(), tray_icon_image(count));
+    for (const auto& earlier : pictures)
+      for (size_t i = 0; i < picture.size(); ++i) EXPECT_NE(picture[i], earlier[i]) << "count " << count;
+    pictures.push_back(std::move(picture));
   }
-  EXPECT_EQ(tray_icon_image(250), images[10]);
+  EXPECT_EQ(tray_icon_picture(250), pictures[10]);
+}
+
+// What a person sees of a tray picture: the share of its pixels in the logo's
+// blue tile, in the badge's red and in white (the mark, the digits), how high
+// the white strokes inside the badge stand, and the top-left corner's opacity.
+struct Look {
+  double tile = 0, red = 0, white = 0;
+  int digit_height = 0;
+  int corner_alpha = 0;
+};
+
+Look look_at(const Image& im) {
+  auto px = [&](int x, int y) { return &im.rgba[(static_cast<size_t>(y) * im.width + x) * 4]; };
+  auto is_white = [](const uint8_t* p) { return p[3] > 200 && p[0] > 215 && p[1] > 215 && p[2] > 215; };
+  Look look;
+  int blue = 0, red = 0, white = 0, x0 = im.width, y0 = im.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < im.height; ++y)
+    for (int x = 0; x < im.width; ++x) {
+      const uint8_t* p = px(x, y);
+      if (p[3] > 200 && p[2] > 180 && p[0] < 90 && p[1] < 140) ++blue;
+      if (p[3] > 200 && p[0] > 200 && p[1] < 110 && p[2] < 110) {
+        ++red;
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+      if (is_white(p)) ++white;
+    }
+  int top = -1, bottom = -1;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x)
+      if (is_white(px(x, y))) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
+  const double all = static_cast<double>(im.width) * im.height;
+  look.tile = blue / all, look.red = red / all, look.white = white / all;
+  look.digit_height = top < 0 ? 0 : bottom - top + 1;
+  look.corner_alpha = px(0, 0)[3];
+  return look;
+}
+
+// A status area shows the icon 22 to 24 px high: at every size, the logo fills
+// the square (not a white square with a small logo in a corner), and the
+// count's digits stand at least a third of the icon high in white on red.
+TEST(TrayImage, LogoFillsTheSquareAndTheCountReadsAtStatusAreaSizes) {
+  for (uint64_t count = 0; count <= 10; ++count)
+    for (const Image& im : tray_icon_picture(count)) {
+      const Look look = look_at(im);
+      SCOPED_TRACE("count " + std::to_string(count) + " at " + std::to_string(im.width) + " px");
+      EXPECT_LT(look.corner_alpha, 128) << "rounded corners, no square background";
+      if (count == 0) {
+        EXPECT_GE(look.tile, 0.7);
+        EXPECT_GE(look.white, 0.04) << "the mark";
+        EXPECT_EQ(look.red, 0);
+      } else {
+        EXPECT_GE(look.tile, 0.25) << "the logo still shows beside the badge";
+        EXPECT_GE(look.red, 0.2);
+        EXPECT_GE(look.white, 0.03) << "the digits";
+        EXPECT_GE(look.digit_height, 0.35 * im.height);
+      }
+    }
 }
 
 TEST(TrayMenuIds, AvailabilityChoice) {

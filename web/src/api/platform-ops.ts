@@ -281,12 +281,12 @@ export function auditTone(code: string): AuditTone {
   return 'grey'
 }
 
-/** The detail column: the event's label, then "：" and the detail's `target` when there is one. */
+/** The detail column: the event's label, then the detail's `target` when there is one ("label: target", as the language writes it). */
 export function auditDetail(e: Pick<AuditEntry, 'event' | 'detail'>): string {
   const label = auditEventLabel(e.event)
   const target = isObj(e.detail) ? e.detail.target : undefined
   const t = target === undefined || target === null ? '' : String(target)
-  return t === '' ? label : label + '：' + t
+  return t === '' ? label : translate('common.labelValue', { label, value: t })
 }
 
 export interface AuditFilter {

@@ -130,12 +130,98 @@ export async function setLang(input: unknown): Promise<void> {
 
 export type TranslateParams = Record<string, string | number | boolean | null | undefined>
 
+// ---- counted texts ----
+// A text that depends on a count holds its forms in the ICU plural form:
+//   "{n, plural, one {# month} other {# months}}"
+// with one form per plural category its language needs (Intl.PluralRules:
+// Arabic zero, one, two, few, many, other; Russian one, few, many, other;
+// Chinese, Japanese and Korean only other, so they may write the text plainly).
+// The form of the count's category is used (other when the text lacks it); "#"
+// in it is the count written in the language's digits and grouping; other
+// placeholders are filled as anywhere.
+
+/** One `{name, plural, …}` of a text: where it stands and its forms by category. */
+export interface PluralBlock {
+  start: number
+  end: number
+  name: string
+  forms: Record<string, string>
+}
+
+const PLURAL_HEAD = /\{([A-Za-z0-9_]+),\s*plural,/g
+
+/** The plural blocks of a text (none for a plain text); a malformed block is left as text. */
+export function pluralBlocks(text: string): PluralBlock[] {
+  const blocks: PluralBlock[] = []
+  for (const head of text.matchAll(PLURAL_HEAD)) {
+    let i = head.index + head[0].length
+    const forms: Record<string, string> = {}
+    let ok = false
+    for (;;) {
+      const m = /^\s*(zero|one|two|few|many|other)\s*\{/.exec(text.slice(i))
+      if (!m) {
+        ok = /^\s*\}/.test(text.slice(i)) && Object.keys(forms).length > 0
+        if (ok) i += /^\s*\}/.exec(text.slice(i))![0].length
+        break
+      }
+      let depth = 1
+      let j = i + m[0].length
+      for (; j < text.length && depth > 0; j++) {
+        if (text[j] === '{') depth++
+        else if (text[j] === '}') depth--
+      }
+      if (depth > 0) break
+      forms[m[1]] = text.slice(i + m[0].length, j - 1)
+      i = j
+    }
+    if (ok && !blocks.some((b) => head.index < b.end)) blocks.push({ start: head.index, end: i, name: head[1], forms })
+  }
+  return blocks
+}
+
+const pluralRules = new Map<string, Intl.PluralRules>()
+const numberFormats = new Map<string, Intl.NumberFormat>()
+function cached<T>(map: Map<string, T>, lang: string, make: () => T): T {
+  let hit = map.get(lang)
+  if (!hit) map.set(lang, (hit = make()))
+  return hit
+}
+
+/** A count as a number: a number, or a text of digits (Arabic-Indic ones too) with grouping marks; NaN otherwise. */
+function countOf(value: unknown): number {
+  if (typeof value === 'number') return value
+  if (typeof value !== 'string') return NaN
+  const plain = value
+    .replace(/[\u0660-\u0669]/g, (d) => String(d.charCodeAt(0) - 0x0660))
+    .replace(/[\u06f0-\u06f9]/g, (d) => String(d.charCodeAt(0) - 0x06f0))
+    .replace(/\u066b/g, '.')
+    .replace(/[\s,\u00a0\u202f\u066c\u200e\u200f'’]/g, '')
+  return /^-?\d+(\.\d+)?$/.test(plain) ? Number(plain) : NaN
+}
+
+function choosePlural(text: string, params: TranslateParams, code: string): string {
+  const blocks = text.includes('plural,') ? pluralBlocks(text) : []
+  if (!blocks.length) return text
+  let out = ''
+  let at = 0
+  for (const b of blocks) {
+    const value = params[b.name]
+    const n = countOf(value)
+    const category = Number.isFinite(n) ? cached(pluralRules, code, () => new Intl.PluralRules(code)).select(n) : 'other'
+    const form = b.forms[category] ?? b.forms.other ?? Object.values(b.forms)[0]
+    const shown = Number.isFinite(n) && typeof value === 'number' ? cached(numberFormats, code, () => new Intl.NumberFormat(code)).format(n) : String(value ?? '')
+    out += text.slice(at, b.start) + form.replace(/#/g, shown)
+    at = b.end
+  }
+  return out + text.slice(at)
+}
+
 /** The text of key in the catalogue in force, placeholders filled from params; the key when missing. */
 export function translate(key: string, params?: TranslateParams): string {
   const text = active.value[key]
   if (text === undefined) return key
   if (!params) return text
-  return text.replace(/\{([A-Za-z0-9_]+)\}/g, (whole, name: string) =>
+  return choosePlural(text, params, lang.value).replace(/\{([A-Za-z0-9_]+)\}/g, (whole, name: string) =>
     Object.prototype.hasOwnProperty.call(params, name) ? String(params[name]) : whole,
   )
 }

@@ -10,6 +10,8 @@ declare module 'vue-router' {
     auth?: boolean
     /** needs localStorage `role` "1" (tenant administrator) */
     admin?: boolean
+    /** a page of its area that has no menu entry: no entry is marked on it */
+    offMenu?: boolean
   }
 }
 
@@ -71,7 +73,7 @@ const portalChildren: RouteRecordRaw[] = [
   { path: 'commission', component: () => import('@/views/portal/PortalCommissionView.vue') },
   { path: 'withdraw', component: () => import('@/views/portal/PortalWithdrawView.vue') },
   { path: 'profile', component: () => import('@/views/portal/PortalProfileView.vue') },
-  { path: 'change-password', component: () => import('@/views/portal/PortalChangePwdView.vue') },
+  { path: 'change-password', component: () => import('@/views/portal/PortalChangePwdView.vue'), meta: { offMenu: true } },
   { path: ':rest(.*)', component: Placeholder },
 ]
 

@@ -40,7 +40,7 @@ describe('knowledge base (tenant administration)', () => {
     try {
       await until(async () => (await entryIds(page)).length === 20, 'first page')
       assert.equal(await page.locator('.kb-cat[data-filter="0"]').innerText(), 'All (45)')
-      assert.equal(await page.locator('.kb-cat[data-filter="1"] .kb-cat-name').innerText(), 'Orders（3）')
+      assert.equal(await page.locator('.kb-cat[data-filter="1"] .kb-cat-name').innerText(), 'Orders (3)')
       // newest first: entry 45 names a category that no longer exists; its summary is cut at 60
       const first = page.locator('tr.kb-entry[data-entry-id="45"]')
       assert.equal(await first.locator('.kb-cat-cell').innerText(), '-')

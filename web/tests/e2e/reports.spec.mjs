@@ -31,7 +31,7 @@ describe('dashboard', () => {
       assert.deepEqual(await texts(page, '.leader-row td:first-child'), ['Alex Agent', 'Ada Admin'])
       assert.deepEqual(await texts(page, '.todo-questions, .todo-tickets'), [
         '· 2 unanswered questions to add to the knowledge base Handle them',
-        '· 1 overdue tickets (handle them in the workspace)',
+        '· 1 overdue ticket (handle it in the workspace)',
       ])
       assert.equal(await page.locator('[data-modal="onboarding"]').count(), 0)
 

@@ -3,7 +3,7 @@
 // test in another process. The first line printed ends with the server's
 // address; the rest lists the demo accounts. Ends on Ctrl+C or SIGTERM.
 //
-//   node web/tests/server/cli.mjs [--port 8787] [--static DIR | --no-static] [--bulk 1000x5000]
+//   node web/tests/server/cli.mjs [--port 8787] [--static DIR | --no-static] [--bulk 1000x5000] [--large]
 //                                 [--tls-cert FILE --tls-key FILE]
 import { existsSync, readFileSync } from 'node:fs'
 import { dirname, join } from 'node:path'
@@ -12,11 +12,12 @@ import { parseArgs } from 'node:util'
 import { startFakeServer } from './fake-server.mjs'
 import { DEMO_PASSWORD, DEMO_RECOVERY_CODE, DEMO_SMS_CODE, DEMO_TOTP_CODE, USERS } from './data.mjs'
 
-const usage = `usage: node web/tests/server/cli.mjs [--port N] [--static DIR | --no-static] [--bulk CONVxMSG] [--tls-cert FILE --tls-key FILE]
+const usage = `usage: node web/tests/server/cli.mjs [--port N] [--static DIR | --no-static] [--bulk CONVxMSG] [--large] [--tls-cert FILE --tls-key FILE]
   --port N        port on 127.0.0.1 (default 8787; 0 picks a free one)
   --static DIR    also serve this built console (default: web/dist when it exists)
   --no-static     serve no console
   --bulk CxM      hold C generated conversations and M messages instead of the demo ones
+  --large         answer every read with long names and large figures (a layout check)
   --tls-cert FILE speak HTTPS with this certificate (PEM) for 127.0.0.1 ...
   --tls-key FILE  ... and its key (PEM); both or neither`
 
@@ -28,6 +29,7 @@ try {
       static: { type: 'string' },
       'no-static': { type: 'boolean', default: false },
       bulk: { type: 'string' },
+      large: { type: 'boolean', default: false },
       'tls-cert': { type: 'string' },
       'tls-key': { type: 'string' },
       help: { type: 'boolean', short: 'h', default: false },
@@ -56,6 +58,7 @@ if (args.bulk !== undefined) {
   }
   seed = { bulk: { conversations: Number(m[1]), messages: Number(m[2]) } }
 }
+if (args.large) seed = { ...seed, large: true }
 const builtConsole = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'dist')
 let staticDir = args.static ?? (existsSync(join(builtConsole, 'index.html')) ? builtConsole : undefined)
 if (args['no-static']) staticDir = undefined

@@ -19,6 +19,7 @@ import {
 } from './data.mjs'
 import { checkPassword, hashPassword, newSecret, randomHandle, readToken, signToken } from './tokens.mjs'
 import { AREAS } from './areas/index.mjs'
+import { enlarge } from './large.mjs'
 import { LOCK_AFTER, checkSignIn, ownAccountRoutes, smsSignInRoutes } from './sign-in.mjs'
 
 for (const area of AREAS) addTexts(area.texts)
@@ -87,6 +88,8 @@ function loadData(state, seed) {
     msgInputs = msgInputs.concat(bulk.messages)
   }
 
+  // seed `large`: every read answers with long names and large figures (large.mjs)
+  state.large = Boolean(seed?.large)
   state.tenants = TENANTS.map((t) => ({ ...t }))
   state.channels = CHANNELS.map((c) => ({ ...c }))
   state.users = USERS.map((u) => ({
@@ -985,8 +988,8 @@ export async function startFakeServer({
         }
       }
       if (!found) fail(404, 'notFound')
-      const result = await found.route.handler(ctx)
-      if (!res.writableEnded) answer(res, 200, result ?? {})
+      const result = (await found.route.handler(ctx)) ?? {}
+      if (!res.writableEnded) answer(res, 200, state.large && req.method === 'GET' ? enlarge(result) : result)
     } catch (e) {
       if (!(e instanceof HttpError)) throw e
       answer(res, e.status, { message: text(lang, e.key, e.args), ...(e.extra ?? {}) })

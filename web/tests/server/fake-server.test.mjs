@@ -587,3 +587,23 @@ describe('canned replies and the knowledge base', () => {
     assert.equal((await api('GET', '/api/agent/kb/entries?page=1', { token: other })).body.total, 0)
   })
 })
+
+describe('the large data mode', () => {
+  it('answers reads with long names and large figures, leaving ids, states and the records themselves alone', async () => {
+    server.reset({ large: true })
+    const token = server.mintToken({ userId: 1 })
+    const me = (await api('GET', '/api/auth/me', { token })).body
+    assert.match(me.tenant_name, /^Demo Support Co\. · Northwind Global Trading/)
+    assert.equal(me.user_id ?? me.id, 1)
+    const orders = (await api('GET', '/api/admin/billing/orders', { token })).body.items
+    assert.ok(orders.length > 0)
+    for (const o of orders) {
+      assert.equal(o.amount_cents, 123_456_789)
+      assert.ok(Number.isInteger(o.id) && o.id < 1000 && [0, 1, 2, 3].includes(o.status), JSON.stringify(o))
+    }
+    // the stored records keep their own names and amounts
+    assert.equal(server.state.tenants.find((t) => t.id === 1).name, 'Demo Support Co.')
+    server.reset()
+    assert.equal((await api('GET', '/api/auth/me', { token })).body.tenant_name, 'Demo Support Co.')
+  })
+})

@@ -7,6 +7,7 @@ import CustomersView from '@/views/app/CustomersView.vue'
 import CustomerSettingsView from '@/views/merchant/CustomerSettingsView.vue'
 import { $, $$, answer, cleanup, click, enter, errorToasts, idle, mountPage, setValue, type Page } from './page-harness'
 import type { FakeHttp } from './fake-http'
+import { setLang } from '@/i18n'
 
 let page: Page | undefined
 afterEach(() => cleanup(page))
@@ -168,6 +169,15 @@ describe('CRM settings', () => {
     expect(errorToasts()).toEqual(['taken'])
     expect(http.count('GET', '/agent/customer-stages')).toBe(before + 1)
     expect(($('.stage-row .row-name') as HTMLInputElement).value).toBe('Lead')
+  })
+
+  it('the stage tables head their names as names of things ("名称"), not of people ("姓名")', async () => {
+    page = await mountPage(CustomerSettingsView, { path: '/merchant/crm', storage: { role: '1' }, routes: settingsRoutes })
+    await setLang('zh-CN')
+    await idle()
+    expect($('[data-pane="stages"] thead th')?.textContent).toBe('名称')
+    await click('[data-tab="dealStages"]')
+    expect($('[data-pane="dealStages"] thead th')?.textContent).toBe('名称')
   })
 
   it('the "@dup" tag shows as possible duplicate and its deletion names the customers it is on', async () => {

@@ -116,7 +116,7 @@ describe('customer trash', () => {
           body: { items: [trashRow(1, 1000), trashRow(2, 29 * day + 3_600_000, { name: '', company: '' }), trashRow(3, 31 * day)], total: 20 },
         }),
     })
-    expect(texts('.trash-row .remain')).toEqual(['30 days', '1 days', '0 days'])
+    expect(texts('.trash-row .remain')).toEqual(['30 days', '1 day', '0 days'])
     expect(texts('.trash-row[data-id="2"] td')?.slice(1, 3)).toEqual(['—#1002', '—'])
     expect($('.trash-total')?.textContent).toBe('20')
     expect($('.pager')).toBeNull()

@@ -14,6 +14,7 @@ beforeEach(() => {
 })
 
 afterEach(() => {
+  for (const code of ['en', 'ar', 'ru', 'ja']) vi.doUnmock(`@/i18n/locales/${code}`)
   vi.doUnmock('@/i18n/locales/fr')
   vi.doUnmock('@/i18n/locales/de')
   vi.doUnmock('@/i18n/locales/zh-CN')
@@ -72,6 +73,76 @@ describe('translate', () => {
     const { translate, setLang } = await freshI18n()
     await setLang('en')
     expect(translate(key, params)).toBe(want)
+  })
+})
+
+describe('counted texts', () => {
+  const MONTHS = {
+    en: '{n, plural, one {# month} other {# months}}',
+    ar: '{n, plural, zero {# شهر} one {شهر واحد} two {شهران} few {# أشهر} many {# شهرًا} other {# شهر}}',
+    ru: '{n, plural, one {# месяц} few {# месяца} many {# месяцев} other {# месяца}}',
+    ja: '{n} か月',
+  }
+  async function inLang(code: keyof typeof MONTHS, extra: Record<string, string> = {}) {
+    vi.doMock(`@/i18n/locales/${code}`, () => ({ default: { 'x.months': MONTHS[code], ...extra } }))
+    const i = await freshI18n()
+    await i.setLang(code)
+    return i
+  }
+
+  it.each([
+    ['en', 1, '1 month'],
+    ['en', 0, '0 months'],
+    ['en', 2, '2 months'],
+    ['en', 1234567, '1,234,567 months'],
+    ['ar', 0, '# شهر'],
+    ['ar', 1, 'شهر واحد'],
+    ['ar', 2, 'شهران'],
+    ['ar', 3, '# أشهر'],
+    ['ar', 11, '# شهرًا'],
+    ['ar', 100, '# شهر'],
+    ['ru', 1, '1 месяц'],
+    ['ru', 21, '21 месяц'],
+    ['ru', 3, '3 месяца'],
+    ['ru', 5, '5 месяцев'],
+    ['ru', 11, '11 месяцев'],
+    ['ja', 1, '1 か月'],
+  ] as const)('%s, %d: %j', async (code, n, want) => {
+    const i = await inLang(code)
+    // (# stands for the count in the language's own digits)
+    expect(i.translate('x.months', { n })).toBe(want.replace('#', new Intl.NumberFormat(code).format(n)))
+  })
+
+  it('a count given as text picks its form and shows as given; other placeholders are filled', async () => {
+    const i = await inLang('en', { 'x.left': 'Only {n, plural, one {# credit} other {# credits}} left for {name}' })
+    expect(i.translate('x.left', { n: '1', name: 'Ann' })).toBe('Only 1 credit left for Ann')
+    expect(i.translate('x.left', { n: '1,000', name: 'Ann' })).toBe('Only 1,000 credits left for Ann')
+    expect(i.translate('x.left', { n: 'many', name: 'Ann' })).toBe('Only many credits left for Ann')
+  })
+
+  it('a count written in Arabic-Indic digits picks its form too', async () => {
+    const i = await inLang('ar')
+    expect(i.translate('x.months', { n: '١' })).toBe('شهر واحد')
+    expect(i.translate('x.months', { n: '١١' })).toBe('١١ شهرًا')
+    expect(i.translate('x.months', { n: '١٬٠٠٠' })).toBe('١٬٠٠٠ شهر')
+  })
+
+  it('a category the text lacks takes "other"; no count at all takes "other"; without params the text stays', async () => {
+    const i = await inLang('ar', { 'x.short': '{n, plural, one {رسالة واحدة} other {# رسالة}}' })
+    expect(i.translate('x.short', { n: 2 })).toBe(new Intl.NumberFormat('ar').format(2) + ' رسالة')
+    expect(i.translate('x.short', {})).toBe(' رسالة')
+    expect(i.translate('x.short')).toBe('{n, plural, one {رسالة واحدة} other {# رسالة}}')
+  })
+
+  it('reads the blocks of a text, nested placeholders and all, and leaves a broken one as text', async () => {
+    const { pluralBlocks } = await freshI18n()
+    const text = 'A {n, plural, one {# item of {name}} other {# items of {name}}} B'
+    expect(pluralBlocks(text)).toEqual([
+      { start: 2, end: text.length - 2, name: 'n', forms: { one: '# item of {name}', other: '# items of {name}' } },
+    ])
+    expect(pluralBlocks('{n, plural, one {x} other {y}')).toEqual([])
+    expect(pluralBlocks('{n, plural, sometimes {x}}')).toEqual([])
+    expect(pluralBlocks('{n} plain')).toEqual([])
   })
 })
 

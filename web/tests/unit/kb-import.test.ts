@@ -74,7 +74,7 @@ describe('the import tab', () => {
     expect($('.kbi-placeholder')).not.toBeNull()
     await choose(new File(['x'.repeat(3000)], 'faq.md'))
     expect($('.kbi-picked')!.textContent).toContain('faq.md')
-    expect($('.kbi-picked')!.textContent).toContain('3KB')
+    expect($('.kbi-picked')!.textContent).toContain('(3 KB)')
     expect($('.kbi-tip')!.textContent).toContain('Split into 3 sections')
     expect(rows()).toEqual([[0, true], [1, true], [2, true]])
     expect(importButton().textContent!.trim()).toBe('Import 3 selected sections')

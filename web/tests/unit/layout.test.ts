@@ -230,6 +230,18 @@ describe('TopbarWidgets', () => {
     expect(document.querySelector('.account-menu')).toBeNull()
   })
 
+  it('the avatar and the bell carry no tooltip while their menu is open (it would cover the menu)', async () => {
+    await boot({ storage: { user_name: 'Ann' } })
+    const title = (sel: string) => document.querySelector(sel)!.getAttribute('title')
+    expect([title('.avatar'), title('.bell')]).toEqual(['Ann', 'Notifications'])
+    ;(document.querySelector('.avatar') as HTMLElement).click()
+    await flushPromises()
+    expect(title('.avatar')).toBeNull()
+    ;(document.querySelector('.bell') as HTMLElement).click()
+    await flushPromises()
+    expect([title('.avatar'), title('.bell')]).toEqual(['Ann', null])
+  })
+
   it('language: setLang, then PUT /auth/ui-lang', async () => {
     await boot({})
     http.on('PUT', '/auth/ui-lang', { body: {} })
@@ -577,8 +589,11 @@ describe('LangMenu', () => {
 
   it('without an endpoint the server is not told; a click outside closes the list', async () => {
     const i18n = await langMenu()
+    expect(document.querySelector('.lang-btn')!.getAttribute('title')).toBe('Language')
     ;(document.querySelector('.lang-btn') as HTMLElement).click()
     await flushPromises()
+    // no tooltip over the open list
+    expect(document.querySelector('.lang-btn')!.getAttribute('title')).toBeNull()
     document.body.click()
     await flushPromises()
     expect(document.querySelector('.lang-list')).toBeNull()

@@ -298,7 +298,7 @@ describe('tenants', () => {
 
     await click('.tn-row[data-id="2"] .tn-switch')
     expect(text('.tn-p4')).toBe('· Their reseller (Rex) is unaffected')
-    expect(text('.modal[data-modal=tn-disable]')).toContain('(1 admins + 3 agents)')
+    expect(text('.modal[data-modal=tn-disable]')).toContain('(1 admin + 3 agents)')
     await click('.tn-confirm-disable')
     expect(sent(p, 'PUT', '/platform/tenants/2/status')[0].data).toEqual({ status: 1 })
     expect($('.modal[data-modal=tn-disable]')).toBeNull()

@@ -124,10 +124,10 @@ describe('the audit log', () => {
   })
 
   it.each([
-    [{ event: 'plan_change', detail: { target: 'Pro' } }, 'Plan changed：Pro'],
+    [{ event: 'plan_change', detail: { target: 'Pro' } }, 'Plan changed: Pro'],
     [{ event: 'plan_change', detail: { target: '' } }, 'Plan changed'],
     [{ event: 'plan_change', detail: null }, 'Plan changed'],
-    [{ event: 'odd', detail: { target: 7 } }, 'odd：7'],
+    [{ event: 'odd', detail: { target: 7 } }, 'odd: 7'],
   ])('detail of %j: %s', (entry, text) => {
     expect(auditDetail(entry)).toBe(text)
   })

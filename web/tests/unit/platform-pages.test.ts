@@ -158,6 +158,8 @@ describe('reseller password change page', () => {
   ])('answer %j leaves the token %s and opens the portal', async (answer, token) => {
     localStorage.setItem('portal_token', 'OLD')
     await boot('/portal/change-password', (f) => f.on('PUT', '/portal/password', { body: answer }))
+    // the page has no menu entry: none is marked (not "My customers", whose path begins it)
+    expect(document.querySelectorAll('.nav-link.active')).toHaveLength(0)
     await fill('#pcp-old', 'demo1234')
     await fill('#pcp-new', 'Partner2024')
     await fill('#pcp-confirm', 'Partner2025')
@@ -168,6 +170,7 @@ describe('reseller password change page', () => {
     await click('.pcp-btn')
     await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/portal'))
     expect(localStorage.getItem('portal_token')).toBe(token)
+    expect([...document.querySelectorAll('.nav-link.active')].map((a) => a.getAttribute('href'))).toEqual(['#/portal'])
   })
 })
 

@@ -172,7 +172,7 @@ describe('labels of the dialogs', () => {
   })
 
   it('a group reads its online members in full-width parentheses', () => {
-    expect(groupChoiceLabel({ id: 1, name: 'Sales', online_count: 0, member_count: 5 })).toBe('Sales（0 of 5 online）')
+    expect(groupChoiceLabel({ id: 1, name: 'Sales', online_count: 0, member_count: 5 })).toBe('Sales (0 of 5 online)')
   })
 
   it.each([

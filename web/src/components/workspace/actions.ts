@@ -58,10 +58,10 @@ export function agentChoiceLabel(a: { name: string; role?: number }): string {
   return a.role === 1 ? a.name + translate('ws.isAdmin') : a.name
 }
 
-/** A group of the group select: "name（n / m online）". */
+/** A group of the group select: "name (n of m online)", its brackets as the language writes them. */
 export function groupChoiceLabel(g: AgentGroup): string {
   const online = translate('ws.groupOnline', { online: Number(g.online_count) || 0, total: Number(g.member_count) || 0 })
-  return `${g.name}（${online}）`
+  return g.name + translate('common.parens', { text: online })
 }
 
 /** A member's availability: its dot colour and catalogue key (anything unknown reads offline). */

@@ -4,6 +4,7 @@
 import { translate } from '@/i18n'
 import type { ChannelFigures, HandoffReason, TrendDay } from '@/api/reports'
 import { noDataOption } from '@/kit/chart'
+import { fmtNumber } from '@/ui/format'
 import { count, handoffLabel } from './reports'
 
 type Option = Record<string, unknown>
@@ -12,6 +13,9 @@ const BLUE = '#2563EB'
 const GREEN = '#15803D'
 const SLICES = ['#2563EB', '#B45309', '#15803D', '#7C3AED']
 const TEXT = { fontSize: 13 }
+// Value axes write large counts short (1.2M, 120万), so their labels fit and
+// never run into each other.
+const COUNT_AXIS = { ...TEXT, hideOverlap: true, formatter: (v: number) => fmtNumber(v, { notation: 'compact', maximumFractionDigits: 1 }) }
 
 export function trendOption(trend: TrendDay[]): Option {
   const chats = translate('home.chats')
@@ -21,7 +25,7 @@ export function trendOption(trend: TrendDay[]): Option {
     legend: { data: [chats, ai], top: 0, right: 0, textStyle: TEXT },
     grid: { left: 36, right: 16, top: 30, bottom: 26 },
     xAxis: { type: 'category', data: trend.map((d) => String(d.day ?? '').slice(5, 10)), axisLabel: TEXT },
-    yAxis: { type: 'value', minInterval: 1, axisLabel: TEXT },
+    yAxis: { type: 'value', minInterval: 1, axisLabel: COUNT_AXIS },
     series: [
       {
         name: chats,
@@ -56,8 +60,9 @@ export function channelOption(rows: Pick<ChannelFigures, 'name' | 'conversations
     tooltip: { trigger: 'axis' },
     legend: { data: [chats, ai], top: 0, right: 0, textStyle: TEXT },
     grid: { left: 90, right: 16, top: 30, bottom: 26 },
-    xAxis: { type: 'value', minInterval: 1, axisLabel: TEXT },
-    yAxis: { type: 'category', data: rows.map((r) => String(r.name ?? '')), axisLabel: TEXT },
+    xAxis: { type: 'value', minInterval: 1, axisLabel: COUNT_AXIS },
+    // a long channel name is cut with an ellipsis (the tooltip names it whole)
+    yAxis: { type: 'category', data: rows.map((r) => String(r.name ?? '')), axisLabel: { ...TEXT, width: 82, overflow: 'truncate' } },
     series: [bar(chats, BLUE, rows.map((r) => count(r.conversations))), bar(ai, GREEN, rows.map((r) => count(r.ai_resolved)))],
   }
 }
@@ -67,12 +72,14 @@ export function handoffOption(rows: HandoffReason[]): Option {
   return {
     color: SLICES,
     tooltip: { trigger: 'item' },
-    legend: { orient: 'vertical', right: 0, top: 'middle', textStyle: TEXT },
+    // the legend under the ring, its lines wrapping in a narrow card (a long reason cut, named whole on hover)
+    legend: { bottom: 0, left: 'center', itemGap: 12, textStyle: { ...TEXT, width: 150, overflow: 'truncate' }, tooltip: { show: true } },
     series: [
       {
         type: 'pie',
-        radius: ['44%', '70%'],
-        center: ['32%', '50%'],
+        // (up to four legend lines below it in the narrowest card)
+        radius: ['30%', '46%'],
+        center: ['50%', '31%'],
         label: { show: false },
         labelLine: { show: false },
         data: rows.map((r) => ({ name: handoffLabel(r.handoff_type), value: count(r.cnt) })),
