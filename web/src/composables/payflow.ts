@@ -10,7 +10,8 @@
 import { errorText } from '@/api/http'
 import { getPayConfig, getPayUrl, simulatePay, type PayConfig } from '@/api/billing'
 import { translate } from '@/i18n'
-import { openWebLink } from '@/kit/links'
+import { isWebLink, openPendingTab, type PendingTab } from '@/kit/links'
+import { absUrl, isDesktop, openExternal } from '@/shell'
 import { choiceDialog, confirmDialog, toast } from '@/ui/host'
 
 export type PayOutcome = 'paid' | 'redirect' | 'none'
@@ -43,6 +44,30 @@ async function pickProvider(config: PayConfig): Promise<string | null> {
 }
 
 /**
+ * Shows the payment page: in the tab opened for it, in the desktop's browser,
+ * or — when the browser blocked the tab — after one more click of the user's,
+ * which a browser lets open it. False when it was not opened.
+ */
+async function showPayPage(address: string, tab: PendingTab | null): Promise<boolean> {
+  if (tab) {
+    tab.go(address)
+    return true
+  }
+  if (isDesktop) {
+    await openExternal(address)
+    return true
+  }
+  if (!(await confirmDialog(translate('pay.blockedAsk'), { okText: translate('pay.openPage') }))) return false
+  const retry = openPendingTab()
+  if (!retry) {
+    toast(translate('pay.blocked'), 'error', 6000)
+    return false
+  }
+  retry.go(address)
+  return true
+}
+
+/**
  * Carries `order` to payment. Never rejects: every failure has been shown as
  * a toast when it answers "none".
  */
@@ -57,16 +82,25 @@ export async function startPayment(order: { id: number }): Promise<PayOutcome> {
   if (config.ready) {
     const provider = await pickProvider(config)
     if (provider !== null && (await confirmDialog(translate('pay.redirectConfirm')))) {
+      // Still within the confirming click: a browser opens a tab only there,
+      // not after the request that gives the page's address.
+      const tab = openPendingTab()
       let url: unknown
       try {
         url = await getPayUrl(order.id, provider)
       } catch (e) {
+        tab?.close()
         // A failed request never falls back to the simulated payment.
         toast(errorText(e), 'error')
         return 'none'
       }
       // Only a web address is opened; anything else is an error toast.
-      if (!(await openWebLink(url))) return 'none'
+      if (!isWebLink(url)) {
+        tab?.close()
+        toast(translate('common.badLink'), 'error')
+        return 'none'
+      }
+      if (!(await showPayPage(absUrl(url.trim()), tab))) return 'none'
       toast(translate('pay.redirected'), 'info')
       return 'redirect'
     }

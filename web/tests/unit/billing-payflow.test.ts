@@ -9,7 +9,12 @@ import { dialog, toasts } from '@/ui/host'
 import { installFakeHttp, type FakeHttp } from './fake-http'
 
 let http: FakeHttp
+/** the addresses shown in tabs the page opened */
 let opened: string[]
+/** tabs opened and closed again without an address */
+let closed: number
+/** how many more tab openings the browser refuses (a pop-up blocker) */
+let blocks: number
 
 const ORDER = { id: 42 }
 const OPEN_PAY = { code: 'openpay', name: 'Open Pay', kind: 'openpay' }
@@ -55,9 +60,24 @@ beforeAll(() => setLang('en'))
 beforeEach(() => {
   toasts.splice(0)
   opened = []
-  vi.spyOn(window, 'open').mockImplementation((url) => {
-    opened.push(String(url))
-    return null
+  closed = 0
+  blocks = 0
+  // A browser's tab: opened empty within the click, pointed at the address later.
+  vi.spyOn(window, 'open').mockImplementation(() => {
+    if (blocks > 0) {
+      blocks--
+      return null
+    }
+    const tab = {
+      opener: {},
+      close: () => closed++,
+      location: {
+        set href(url: string) {
+          opened.push(url)
+        },
+      },
+    }
+    return tab as unknown as Window
   })
 })
 afterEach(() => {
@@ -112,11 +132,27 @@ describe('startPayment', () => {
     expect(http.requests.filter((r) => r.method === 'POST')).toEqual([])
   })
 
-  it('a failed pay-url request shows the error and never falls back to the simulated payment', async () => {
+  it('a failed pay-url request shows the error, closes the waiting tab and never falls back to the simulated payment', async () => {
     serve({ ready: true, simulate: true, providers: [OPEN_PAY] }, { payUrlFails: true })
     const { outcome, asked } = await run(['ok'])
-    expect([outcome, asked.length]).toEqual(['none', 1])
+    expect([outcome, asked.length, closed]).toEqual(['none', 1, 1])
     expect(toastList()).toEqual(['error:channel refused'])
+    expect(posted('/admin/billing/simulate-pay')).toEqual([])
+  })
+
+  const BLOCKED_ASK = 'Your browser blocked the payment page. Open it now?'
+  it.each([
+    ['opened from the second click', 1, ['ok', 'ok'], 'redirect', ['https://pay.example.test/c/42'], ['info:Payment page opened. Refresh here after paying.']],
+    ['blocked again', 2, ['ok', 'ok'], 'none', [], ['error:Your browser blocked the payment page. Allow pop-ups for this site and pay again from the order list.']],
+    ['the second click declined', 1, ['ok', 'cancel'], 'none', [], []],
+  ])('a blocked payment tab, %s: never says the page opened when it did not', async (_what, blocked, answers, want, pages, msgs) => {
+    serve({ ready: true, simulate: true, providers: [OPEN_PAY] })
+    blocks = blocked
+    const { outcome, asked } = await run(answers)
+    expect(asked).toEqual([REDIRECT, BLOCKED_ASK])
+    expect(outcome).toBe(want)
+    expect(opened).toEqual(pages)
+    expect(toastList()).toEqual(msgs)
     expect(posted('/admin/billing/simulate-pay')).toEqual([])
   })
 
@@ -129,7 +165,7 @@ describe('startPayment', () => {
     serve({ ready: true, simulate: true, providers: [OPEN_PAY] }, { payUrl })
     const { outcome } = await run(['ok'])
     expect(outcome).toBe('none')
-    expect(opened).toEqual([])
+    expect([opened, closed]).toEqual([[], 1])
     expect(toastList()).toEqual(["error:This link is not a valid web address and can't be opened"])
   })
 
