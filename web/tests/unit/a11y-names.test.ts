@@ -7,7 +7,7 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import axe from 'axe-core'
 import { mountApp } from './app-harness'
 import { installFakeHttp } from './fake-http'
-import { freshImport } from './fake-shell'
+import { freshImport, settle } from './fake-shell'
 import { FakeWebSocket } from './fake-ws'
 
 let wrapper: VueWrapper | undefined
@@ -48,6 +48,9 @@ async function agentArea(summary: Record<string, number>, availability: number, 
       .on('GET', '/agent/availability', { body: { availability } })
       .on('GET', '/admin/settings', { status: 403, body: {} }),
   ))
+  // The counters and the availability show once the live link is up.
+  FakeWebSocket.last.open()
+  await settle()
 }
 
 describe('the top bar says what its buttons are', () => {
