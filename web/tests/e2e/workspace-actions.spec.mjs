@@ -62,7 +62,7 @@ describe('conversation actions', () => {
       await dlg.locator('.tf-tab[data-tab="group"]').click()
       await dlg.locator('.tf-group option[value="1"]').waitFor({ state: 'attached' })
       assert.equal(await dlg.locator('.tf-move').isDisabled(), true)
-      assert.deepEqual(await dlg.locator('.tf-group option:not([disabled])').allTextContents(), ['Pre-sales（0 of 1 online）'])
+      assert.deepEqual(await dlg.locator('.tf-group option:not([disabled])').allTextContents(), ['Pre-sales (0 of 1 online)'])
       await dlg.locator('.tf-group').selectOption('1')
       assert.equal(
         (await dlg.locator('.tf-offline').innerText()).trim(),
