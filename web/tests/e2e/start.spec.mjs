@@ -195,13 +195,25 @@ describe('fonts of the desktop build', () => {
         const { fonts } = await cdp.send('CSS.getPlatformFontsForNode', { nodeId })
         return fonts.map((f) => f.familyName)
       }
+      // The fonts a node was drawn with come from its last layout: after the
+      // language changes, wait for the frame that lays the probes out again
+      // (a busy machine may take several) until the Han probe's font follows.
+      const settledFont = async (id, want) => {
+        let fonts = []
+        for (let frame = 0; frame < 100; frame++) {
+          await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r(document.body.offsetHeight))))
+          fonts = await usedFont(id)
+          if (fonts.length === 1 && fonts[0] === want) break
+        }
+        return fonts
+      }
       for (const [lang, han, latin] of cases) {
         await page.evaluate((l) => (document.documentElement.lang = l), lang)
         const stack = await page.evaluate(() => getComputedStyle(document.body).fontFamily)
         const families = stack.split(',').map((f) => f.trim().replace(/^["']|["']$/g, ''))
         assert.deepEqual(families.filter((f) => !LINUX_FAMILIES.has(f)), [], `${lang}: ${stack}`)
         assert.equal(families.at(-1), 'sans-serif', `${lang}: ${stack}`)
-        assert.deepEqual(await usedFont('han'), [han], lang)
+        assert.deepEqual(await settledFont('han', han), [han], lang)
         const latinFonts = await usedFont('latin')
         assert.ok(latinFonts.length === 1 && latin.includes(latinFonts[0]), `${lang}: Latin in ${latinFonts}`)
       }
