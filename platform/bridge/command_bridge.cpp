@@ -1,17 +1,17 @@
-#include "platform/command_bridge.h"
+#include "platform/bridge/command_bridge.h"
 
-#include "platform/gui_queue.h"
+#include "platform/core/gui_queue.h"
 
 #include <libsoup/soup.h>
 
 #include <atomic>
 #include <exception>
 
-#include "platform/app_core.h"
-#include "platform/asset_protocol.h"
-#include "platform/core_commands.h"
-#include "platform/gobject_ptr.h"
-#include "platform/scopes.h"
+#include "platform/bridge/core_commands.h"
+#include "platform/bridge/scopes.h"
+#include "platform/core/app_core.h"
+#include "platform/core/gobject_ptr.h"
+#include "platform/window/asset_protocol.h"
 
 namespace ovrix {
 

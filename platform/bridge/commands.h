@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/app.h"
-#include "platform/result.h"
+#include "platform/core/app.h"
+#include "platform/core/result.h"
 
 namespace ovrix {
 

@@ -1,11 +1,11 @@
-#include "platform/core_commands.h"
+#include "platform/bridge/core_commands.h"
 
 #include <gtk/gtk.h>
 
 #include <atomic>
 #include <memory>
 
-#include "platform/web_window.h"
+#include "platform/window/web_window.h"
 
 #ifndef OVRIX_PACKAGE_KIND
 #define OVRIX_PACKAGE_KIND "deb"

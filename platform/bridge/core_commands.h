@@ -3,7 +3,7 @@
 // bridge; the access table decides which of them a page reaches.
 #pragma once
 
-#include "platform/commands.h"
+#include "platform/bridge/commands.h"
 
 namespace ovrix {
 

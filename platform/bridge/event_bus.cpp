@@ -1,4 +1,4 @@
-#include "platform/event_bus.h"
+#include "platform/bridge/event_bus.h"
 
 #include <glib.h>
 

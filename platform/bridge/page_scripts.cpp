@@ -1,9 +1,9 @@
 #include <iterator>
 
 #include "capabilities/app_config.h"
-#include "platform/fatal.h"
+#include "platform/core/fatal.h"
 
-// platform/page_scripts/*.js, compiled in by tools/bin2cpp in this order.
+// platform/bridge/page_scripts/*.js, compiled in by tools/bin2cpp in this order.
 std::span<const std::span<const uint8_t>> shell_page_script_sources();
 
 namespace ovrix {

@@ -3,7 +3,7 @@
 // shell never calls it, so it offers nothing.
 #pragma once
 
-#include "platform/service.h"
+#include "platform/core/service.h"
 
 namespace ovrix {
 

@@ -1,4 +1,4 @@
-#include "platform/scopes.h"
+#include "platform/bridge/scopes.h"
 
 #include <glib.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/gobject_ptr.h"
-#include "platform/path_components.h"
+#include "platform/core/gobject_ptr.h"
+#include "platform/store/path_components.h"
 
 namespace ovrix {
 

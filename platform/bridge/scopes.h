@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "capabilities/access_table.h"
-#include "platform/result.h"
+#include "platform/core/result.h"
 
 namespace ovrix {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "capabilities/app_config.h"
-#include "platform/event_bus.h"
-#include "platform/state_registry.h"
+#include "platform/bridge/event_bus.h"
+#include "platform/core/state_registry.h"
 
 namespace ovrix {
 

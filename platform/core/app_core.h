@@ -8,13 +8,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/app.h"
-#include "platform/color_scheme.h"
-#include "platform/commands.h"
-#include "platform/gobject_ptr.h"
-#include "platform/service.h"
-#include "platform/shell.h"
-#include "platform/web_window.h"
+#include "platform/bridge/commands.h"
+#include "platform/core/app.h"
+#include "platform/core/gobject_ptr.h"
+#include "platform/core/service.h"
+#include "platform/core/shell.h"
+#include "platform/window/color_scheme.h"
+#include "platform/window/web_window.h"
 
 namespace ovrix {
 

@@ -1,4 +1,4 @@
-#include "platform/background.h"
+#include "platform/core/background.h"
 
 #include <thread>
 

@@ -1,4 +1,4 @@
-#include "platform/shell.h"
+#include "platform/core/shell.h"
 
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -15,15 +15,15 @@ extern char** environ;
 #include <string_view>
 #include <vector>
 
-#include "platform/app_core.h"
-#include "platform/asset_protocol.h"
-#include "platform/command_bridge.h"
-#include "platform/fatal.h"
-#include "platform/gui_queue.h"
-#include "platform/process_info.h"
-#include "platform/scopes.h"
-#include "platform/signals.h"
-#include "platform/spawn.h"
+#include "platform/bridge/command_bridge.h"
+#include "platform/bridge/scopes.h"
+#include "platform/core/app_core.h"
+#include "platform/core/fatal.h"
+#include "platform/core/gui_queue.h"
+#include "platform/core/process_info.h"
+#include "platform/core/signals.h"
+#include "platform/core/spawn.h"
+#include "platform/window/asset_protocol.h"
 
 namespace ovrix {
 

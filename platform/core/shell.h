@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "capabilities/app_config.h"
-#include "platform/app.h"
-#include "platform/result.h"
-#include "platform/service.h"
-#include "platform/web_window.h"
+#include "platform/core/app.h"
+#include "platform/core/result.h"
+#include "platform/core/service.h"
+#include "platform/window/web_window.h"
 
 namespace ovrix {
 

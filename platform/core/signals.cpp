@@ -1,4 +1,4 @@
-#include "platform/signals.h"
+#include "platform/core/signals.h"
 
 #include <glib-unix.h>
 #include <pthread.h>

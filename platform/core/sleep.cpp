@@ -1,4 +1,4 @@
-#include "platform/sleep.h"
+#include "platform/core/sleep.h"
 
 #include <cerrno>
 #include <ctime>

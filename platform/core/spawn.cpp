@@ -1,9 +1,9 @@
-#include "platform/spawn.h"
+#include "platform/core/spawn.h"
 
 #include <gio/gdesktopappinfo.h>
 #include <signal.h>
 
-#include "platform/gobject_ptr.h"
+#include "platform/core/gobject_ptr.h"
 
 namespace ovrix {
 

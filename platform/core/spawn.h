@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/result.h"
+#include "platform/core/result.h"
 
 namespace ovrix {
 

@@ -1,4 +1,4 @@
-#include "platform/accelerator.h"
+#include "platform/desktop/accelerator.h"
 
 #include <array>
 #include <cstdio>

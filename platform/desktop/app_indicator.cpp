@@ -1,8 +1,8 @@
-#include "platform/app_indicator.h"
+#include "platform/desktop/app_indicator.h"
 
 #include <dlfcn.h>
 
-#include "platform/fatal.h"
+#include "platform/core/fatal.h"
 
 namespace ovrix {
 namespace {

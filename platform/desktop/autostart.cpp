@@ -1,4 +1,4 @@
-#include "platform/autostart.h"
+#include "platform/desktop/autostart.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/app.h"
-#include "platform/background.h"
-#include "platform/commands.h"
-#include "platform/gobject_ptr.h"
-#include "platform/kv_store.h"
+#include "platform/bridge/commands.h"
+#include "platform/core/app.h"
+#include "platform/core/background.h"
+#include "platform/core/gobject_ptr.h"
+#include "platform/store/kv_store.h"
 
 namespace ovrix {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_io.h"
-#include "platform/result.h"
-#include "platform/service.h"
+#include "platform/core/result.h"
+#include "platform/core/service.h"
+#include "platform/store/file_io.h"
 
 namespace ovrix {
 

@@ -1,9 +1,9 @@
-#include "platform/clipboard.h"
+#include "platform/desktop/clipboard.h"
 
 #include <gtk/gtk.h>
 
-#include "platform/app.h"
-#include "platform/commands.h"
+#include "platform/bridge/commands.h"
+#include "platform/core/app.h"
 
 namespace ovrix {
 

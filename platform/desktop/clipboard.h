@@ -1,7 +1,7 @@
 // The clipboard service: the page may write text (nothing else, and never read).
 #pragma once
 
-#include "platform/service.h"
+#include "platform/core/service.h"
 
 namespace ovrix {
 

@@ -1,11 +1,11 @@
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 #include <gtk/gtk.h>
 
-#include "platform/app.h"
-#include "platform/commands.h"
-#include "platform/gobject_ptr.h"
-#include "platform/web_window.h"
+#include "platform/bridge/commands.h"
+#include "platform/core/app.h"
+#include "platform/core/gobject_ptr.h"
+#include "platform/window/web_window.h"
 
 namespace ovrix {
 namespace {

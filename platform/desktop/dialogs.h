@@ -3,7 +3,7 @@
 // page's alert() and confirm() shown as native message dialogs.
 #pragma once
 
-#include "platform/service.h"
+#include "platform/core/service.h"
 
 namespace ovrix {
 

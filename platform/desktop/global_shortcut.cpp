@@ -1,8 +1,8 @@
-#include "platform/global_shortcut.h"
+#include "platform/desktop/global_shortcut.h"
 
 #include <gdk/gdkx.h>
 
-#include "platform/gobject_ptr.h"
+#include "platform/core/gobject_ptr.h"
 
 namespace ovrix {
 

@@ -13,10 +13,10 @@
 #include <functional>
 #include <memory>
 
-#include "platform/accelerator.h"
-#include "platform/app.h"
-#include "platform/result.h"
-#include "platform/service.h"
+#include "platform/core/app.h"
+#include "platform/core/result.h"
+#include "platform/core/service.h"
+#include "platform/desktop/accelerator.h"
 
 namespace ovrix {
 

@@ -1,11 +1,11 @@
-#include "platform/image.h"
+#include "platform/desktop/image.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 
 #include <cstring>
 
-#include "platform/gobject_ptr.h"
+#include "platform/core/gobject_ptr.h"
 
 namespace ovrix {
 namespace {

@@ -1,6 +1,6 @@
-#include "platform/menu.h"
+#include "platform/desktop/menu.h"
 
-#include "platform/gui_queue.h"
+#include "platform/core/gui_queue.h"
 
 namespace ovrix {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/app.h"
-#include "platform/result.h"
+#include "platform/core/app.h"
+#include "platform/core/result.h"
 
 namespace ovrix {
 

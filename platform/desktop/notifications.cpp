@@ -1,12 +1,12 @@
-#include "platform/notifications.h"
+#include "platform/desktop/notifications.h"
 
 #include <gio/gio.h>
 
 #include <memory>
 
-#include "platform/app.h"
-#include "platform/commands.h"
-#include "platform/gobject_ptr.h"
+#include "platform/bridge/commands.h"
+#include "platform/core/app.h"
+#include "platform/core/gobject_ptr.h"
 
 namespace ovrix {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/service.h"
+#include "platform/core/service.h"
 
 namespace ovrix {
 

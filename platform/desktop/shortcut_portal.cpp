@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/global_shortcut.h"
-#include "platform/gobject_ptr.h"
+#include "platform/core/gobject_ptr.h"
+#include "platform/desktop/global_shortcut.h"
 
 namespace ovrix {
 

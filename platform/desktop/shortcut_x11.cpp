@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/global_shortcut.h"
+#include "platform/desktop/global_shortcut.h"
 
 namespace ovrix {
 

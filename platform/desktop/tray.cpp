@@ -1,4 +1,4 @@
-#include "platform/tray.h"
+#include "platform/desktop/tray.h"
 
 #include <gio/gio.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/gobject_ptr.h"
-#include "platform/gui_queue.h"
+#include "platform/core/gobject_ptr.h"
+#include "platform/core/gui_queue.h"
 
 namespace ovrix {
 namespace {

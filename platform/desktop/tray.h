@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/app.h"
-#include "platform/app_indicator.h"
-#include "platform/image.h"
-#include "platform/menu.h"
-#include "platform/result.h"
+#include "platform/core/app.h"
+#include "platform/core/result.h"
+#include "platform/desktop/app_indicator.h"
+#include "platform/desktop/image.h"
+#include "platform/desktop/menu.h"
 
 namespace ovrix {
 

@@ -1,8 +1,8 @@
-#include "platform/url_opener.h"
+#include "platform/desktop/url_opener.h"
 
-#include "platform/app.h"
-#include "platform/commands.h"
-#include "platform/spawn.h"
+#include "platform/bridge/commands.h"
+#include "platform/core/app.h"
+#include "platform/core/spawn.h"
 
 namespace ovrix {
 

@@ -3,7 +3,7 @@
 // only); its link-click page script sends new-window link clicks here.
 #pragma once
 
-#include "platform/service.h"
+#include "platform/core/service.h"
 
 namespace ovrix {
 

@@ -1,12 +1,12 @@
-#include "platform/file_access.h"
+#include "platform/store/file_access.h"
 
 #include <glib.h>
 
-#include "platform/app.h"
-#include "platform/background.h"
-#include "platform/commands.h"
-#include "platform/file_io.h"
-#include "platform/gobject_ptr.h"
+#include "platform/bridge/commands.h"
+#include "platform/core/app.h"
+#include "platform/core/background.h"
+#include "platform/core/gobject_ptr.h"
+#include "platform/store/file_io.h"
 
 namespace ovrix {
 

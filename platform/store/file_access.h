@@ -9,7 +9,7 @@
 // their own they could reach no path anyway.
 #pragma once
 
-#include "platform/service.h"
+#include "platform/core/service.h"
 
 namespace ovrix {
 

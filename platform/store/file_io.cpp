@@ -1,4 +1,4 @@
-#include "platform/file_io.h"
+#include "platform/store/file_io.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,8 +12,8 @@
 #include <memory>
 #include <random>
 
-#include "platform/gobject_ptr.h"
-#include "platform/path_components.h"
+#include "platform/core/gobject_ptr.h"
+#include "platform/store/path_components.h"
 
 namespace ovrix {
 

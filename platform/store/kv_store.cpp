@@ -1,4 +1,4 @@
-#include "platform/kv_store.h"
+#include "platform/store/kv_store.h"
 
 #include <fcntl.h>
 #include <glib.h>
@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/file_io.h"
-#include "platform/gobject_ptr.h"
+#include "platform/core/gobject_ptr.h"
+#include "platform/store/file_io.h"
 
 namespace ovrix {
 

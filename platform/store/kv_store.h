@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/file_io.h"
-#include "platform/result.h"
+#include "platform/core/result.h"
+#include "platform/store/file_io.h"
 
 namespace ovrix {
 

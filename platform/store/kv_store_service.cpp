@@ -1,10 +1,10 @@
-#include "platform/kv_store_service.h"
+#include "platform/store/kv_store_service.h"
 
-#include "platform/app.h"
-#include "platform/background.h"
-#include "platform/commands.h"
-#include "platform/kv_store.h"
-#include "platform/path_components.h"
+#include "platform/bridge/commands.h"
+#include "platform/core/app.h"
+#include "platform/core/background.h"
+#include "platform/store/kv_store.h"
+#include "platform/store/path_components.h"
 
 namespace ovrix {
 

@@ -1,10 +1,10 @@
-#include "platform/http_client.h"
+#include "platform/update/http_client.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 
-#include "platform/update_libs.h"
+#include "platform/update/update_libs.h"
 
 namespace ovrix {
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/minisign.h"
+#include "platform/update/minisign.h"
 
 #include <cstring>
 #include <optional>
 #include <vector>
 
-#include "platform/update_libs.h"
+#include "platform/update/update_libs.h"
 
 namespace ovrix {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/package_install.h"
+#include "platform/update/package_install.h"
 
 #include <fcntl.h>
 #include <gio/gio.h>
@@ -10,9 +10,9 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/file_io.h"
-#include "platform/gobject_ptr.h"
-#include "platform/spawn.h"
+#include "platform/core/gobject_ptr.h"
+#include "platform/core/spawn.h"
+#include "platform/store/file_io.h"
 
 #ifndef OVRIX_PACKAGE_KIND
 #define OVRIX_PACKAGE_KIND "deb"

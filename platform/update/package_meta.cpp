@@ -1,11 +1,11 @@
-#include "platform/package_meta.h"
+#include "platform/update/package_meta.h"
 
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "platform/update_libs.h"
+#include "platform/update/update_libs.h"
 
 namespace ovrix {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/package_install.h"
-#include "platform/result.h"
+#include "platform/core/result.h"
+#include "platform/update/package_install.h"
 
 namespace ovrix {
 

@@ -1,4 +1,4 @@
-#include "platform/update_answer.h"
+#include "platform/update/update_answer.h"
 
 #include <glib.h>
 

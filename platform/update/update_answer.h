@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/result.h"
-#include "platform/semver.h"
+#include "platform/core/result.h"
+#include "platform/update/semver.h"
 
 namespace ovrix {
 

@@ -1,4 +1,4 @@
-#include "platform/update_libs.h"
+#include "platform/update/update_libs.h"
 
 #include <dlfcn.h>
 

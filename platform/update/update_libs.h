@@ -10,7 +10,7 @@
 #include <curl/curl.h>
 #include <sodium.h>
 
-#include "platform/result.h"
+#include "platform/core/result.h"
 
 namespace ovrix {
 

@@ -1,14 +1,14 @@
-#include "platform/updater.h"
+#include "platform/update/updater.h"
 
 #include <glib.h>
 
 #include <memory>
 
-#include "platform/app.h"
-#include "platform/fatal.h"
-#include "platform/http_client.h"
-#include "platform/minisign.h"
-#include "platform/package_meta.h"
+#include "platform/core/app.h"
+#include "platform/core/fatal.h"
+#include "platform/update/http_client.h"
+#include "platform/update/minisign.h"
+#include "platform/update/package_meta.h"
 
 namespace ovrix {
 namespace {

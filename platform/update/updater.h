@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/package_install.h"
-#include "platform/result.h"
-#include "platform/semver.h"
-#include "platform/service.h"
-#include "platform/update_answer.h"
+#include "platform/core/result.h"
+#include "platform/core/service.h"
+#include "platform/update/package_install.h"
+#include "platform/update/semver.h"
+#include "platform/update/update_answer.h"
 
 #ifndef OVRIX_PACKAGE_NAME
 #define OVRIX_PACKAGE_NAME "ovrix-desktop"

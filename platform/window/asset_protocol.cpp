@@ -1,9 +1,9 @@
-#include "platform/asset_protocol.h"
+#include "platform/window/asset_protocol.h"
 
 #include <libsoup/soup.h>
 
-#include "platform/csp.h"
-#include "platform/gobject_ptr.h"
+#include "platform/core/gobject_ptr.h"
+#include "platform/window/csp.h"
 
 namespace ovrix {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/embedded_assets.h"
+#include "platform/window/embedded_assets.h"
 
 namespace ovrix {
 

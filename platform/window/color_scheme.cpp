@@ -1,4 +1,4 @@
-#include "platform/color_scheme.h"
+#include "platform/window/color_scheme.h"
 
 #include <gtk/gtk.h>
 

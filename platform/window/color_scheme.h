@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/gobject_ptr.h"
+#include "platform/core/gobject_ptr.h"
 
 namespace ovrix {
 

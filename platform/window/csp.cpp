@@ -1,4 +1,4 @@
-#include "platform/csp.h"
+#include "platform/window/csp.h"
 
 namespace ovrix {
 

@@ -1,4 +1,4 @@
-#include "platform/embedded_assets.h"
+#include "platform/window/embedded_assets.h"
 
 #include <brotli/decode.h>
 

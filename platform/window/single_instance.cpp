@@ -1,6 +1,6 @@
-#include "platform/single_instance.h"
+#include "platform/window/single_instance.h"
 
-#include "platform/process_info.h"
+#include "platform/core/process_info.h"
 
 #include <cstdio>
 #include <cstdlib>

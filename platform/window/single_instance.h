@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/app.h"
-#include "platform/gobject_ptr.h"
-#include "platform/service.h"
+#include "platform/core/app.h"
+#include "platform/core/gobject_ptr.h"
+#include "platform/core/service.h"
 
 namespace ovrix {
 

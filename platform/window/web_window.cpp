@@ -1,4 +1,4 @@
-#include "platform/web_window.h"
+#include "platform/window/web_window.h"
 
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "capabilities/app_config.h"
-#include "platform/gobject_ptr.h"
+#include "platform/core/gobject_ptr.h"
 
 namespace ovrix {
 

@@ -1,4 +1,4 @@
-#include "platform/window_state.h"
+#include "platform/window/window_state.h"
 
 #include <algorithm>
 
@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "platform/app.h"
-#include "platform/kv_store.h"
-#include "platform/web_window.h"
+#include "platform/core/app.h"
+#include "platform/store/kv_store.h"
+#include "platform/window/web_window.h"
 
 namespace ovrix {
 

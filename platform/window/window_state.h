@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_io.h"
-#include "platform/service.h"
+#include "platform/core/service.h"
+#include "platform/store/file_io.h"
 
 namespace ovrix {
 
