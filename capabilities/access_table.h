@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/result.h"
+#include "platform/core/result.h"
 
 namespace ovrix {
 

@@ -2,8 +2,8 @@
 
 #include <glib.h>
 
-#include "platform/fatal.h"
-#include "platform/semver.h"
+#include "platform/core/fatal.h"
+#include "platform/update/semver.h"
 
 #ifndef OVRIX_UPDATER_PUBKEY
 #error "OVRIX_UPDATER_PUBKEY must be defined by the build"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "capabilities/access_table.h"
-#include "platform/embedded_assets.h"
+#include "platform/window/embedded_assets.h"
 
 namespace ovrix {
 

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "capabilities/app_config.h"
-#include "platform/fatal.h"
-#include "platform/shell.h"
+#include "platform/core/fatal.h"
+#include "platform/core/shell.h"
 #include "src/setup.h"
 #include "src/window.h"
 

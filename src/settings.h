@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "platform/app.h"
-#include "platform/kv_store.h"
-#include "platform/result.h"
+#include "platform/core/app.h"
+#include "platform/core/result.h"
+#include "platform/store/kv_store.h"
 
 namespace ovrix {
 

@@ -2,8 +2,8 @@
 // hook that runs once the window "main" exists.
 #pragma once
 
-#include "platform/result.h"
-#include "platform/shell.h"
+#include "platform/core/result.h"
+#include "platform/core/shell.h"
 
 namespace ovrix {
 

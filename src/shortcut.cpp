@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "platform/background.h"
-#include "platform/fatal.h"
+#include "platform/core/background.h"
+#include "platform/core/fatal.h"
 #include "src/payload.h"
 #include "src/settings.h"
 #include "src/window.h"

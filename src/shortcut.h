@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/accelerator.h"
-#include "platform/app.h"
-#include "platform/global_shortcut.h"
+#include "platform/core/app.h"
+#include "platform/desktop/accelerator.h"
+#include "platform/desktop/global_shortcut.h"
 
 namespace ovrix {
 

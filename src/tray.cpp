@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/fatal.h"
-#include "platform/gui_queue.h"
-#include "platform/web_window.h"
+#include "platform/core/fatal.h"
+#include "platform/core/gui_queue.h"
+#include "platform/window/web_window.h"
 #include "src/payload.h"
 #include "src/window.h"
 

@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/app.h"
-#include "platform/image.h"
-#include "platform/menu.h"
-#include "platform/result.h"
-#include "platform/tray.h"
+#include "platform/core/app.h"
+#include "platform/core/result.h"
+#include "platform/desktop/image.h"
+#include "platform/desktop/menu.h"
+#include "platform/desktop/tray.h"
 
 namespace ovrix {
 

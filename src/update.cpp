@@ -6,8 +6,8 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/fatal.h"
-#include "platform/updater.h"
+#include "platform/core/fatal.h"
+#include "platform/update/updater.h"
 #include "src/settings.h"
 
 namespace ovrix {

@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/app.h"
-#include "platform/package_install.h"
-#include "platform/sleep.h"
-#include "platform/update_answer.h"
+#include "platform/core/app.h"
+#include "platform/core/sleep.h"
+#include "platform/update/package_install.h"
+#include "platform/update/update_answer.h"
 
 namespace ovrix {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/app.h"
-#include "platform/web_window.h"
+#include "platform/core/app.h"
+#include "platform/window/web_window.h"
 
 namespace ovrix {
 

@@ -1,10 +1,10 @@
-// fuzz-sources: platform/accelerator.cpp
+// fuzz-sources: platform/desktop/accelerator.cpp
 // fuzz-packages:
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "platform/accelerator.h"
+#include "platform/desktop/accelerator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

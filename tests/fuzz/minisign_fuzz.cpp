@@ -1,10 +1,10 @@
-// fuzz-sources: platform/minisign.cpp platform/update_libs.cpp
+// fuzz-sources: platform/update/minisign.cpp platform/update/update_libs.cpp
 // fuzz-packages: libsodium libcurl libarchive
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "platform/minisign.h"
+#include "platform/update/minisign.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -4,7 +4,7 @@
 #   tests/fuzz/run.sh <name> [seconds]
 #
 # tests/fuzz/<name>_fuzz.cpp names what it needs in two comment lines:
-#   // fuzz-sources: src/payload.cpp platform/semver.cpp
+#   // fuzz-sources: src/payload.cpp platform/update/semver.cpp
 #   // fuzz-packages: glib-2.0
 # Crashes are written to tests/fuzz/crashes/<name>/ and fail the run; turn
 # each into a regression case of the unit tests.

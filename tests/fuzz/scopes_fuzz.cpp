@@ -1,4 +1,4 @@
-// fuzz-sources: platform/scopes.cpp capabilities/access_table.cpp
+// fuzz-sources: platform/bridge/scopes.cpp capabilities/access_table.cpp
 // fuzz-packages: glib-2.0
 #include <cstddef>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "capabilities/access_table.h"
-#include "platform/scopes.h"
+#include "platform/bridge/scopes.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// fuzz-sources: platform/update_answer.cpp platform/semver.cpp
+// fuzz-sources: platform/update/update_answer.cpp platform/update/semver.cpp
 // fuzz-packages: glib-2.0
 #include <cstddef>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/update_answer.h"
+#include "platform/update/update_answer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

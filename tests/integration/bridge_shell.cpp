@@ -12,8 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "capabilities/app_config.h"
-#include "platform/fatal.h"
-#include "platform/shell.h"
+#include "platform/core/fatal.h"
+#include "platform/core/shell.h"
 #include "src/settings.h"
 #include "src/setup.h"
 #include "src/window.h"

@@ -25,9 +25,9 @@
 #include <thread>
 
 #include "capabilities/app_config.h"
-#include "platform/fatal.h"
-#include "platform/shell.h"
-#include "platform/updater.h"
+#include "platform/core/fatal.h"
+#include "platform/core/shell.h"
+#include "platform/update/updater.h"
 #include "src/setup.h"
 #include "src/update.h"
 #include "src/window.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/global_shortcut.h"
+#include "platform/desktop/global_shortcut.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/accelerator.h"
+#include "platform/desktop/accelerator.h"
 #include "src/shortcut.h"
 
 namespace ovrix {

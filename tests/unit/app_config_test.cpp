@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "capabilities/app_config.h"
-#include "platform/semver.h"
+#include "platform/update/semver.h"
 
 const ovrix::EmbeddedAssets& fixture_assets();
 

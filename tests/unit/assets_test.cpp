@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "platform/asset_protocol.h"
-#include "platform/csp.h"
-#include "platform/embedded_assets.h"
+#include "platform/window/asset_protocol.h"
+#include "platform/window/csp.h"
+#include "platform/window/embedded_assets.h"
 
 const ovrix::EmbeddedAssets& fixture_assets();
 const ovrix::EmbeddedAssets& embedded_console_assets();

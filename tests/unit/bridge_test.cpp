@@ -3,11 +3,11 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include "platform/autostart.h"
-#include "platform/command_bridge.h"
-#include "platform/event_bus.h"
-#include "platform/kv_store_service.h"
-#include "platform/notifications.h"
+#include "platform/bridge/command_bridge.h"
+#include "platform/bridge/event_bus.h"
+#include "platform/desktop/autostart.h"
+#include "platform/desktop/notifications.h"
+#include "platform/store/kv_store_service.h"
 
 namespace ovrix {
 namespace {

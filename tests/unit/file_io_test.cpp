@@ -1,6 +1,6 @@
 // Replacing files inside a directory opened at check time: permission bits,
 // links planted before or after the check, hard links, stale temporaries.
-#include "platform/file_io.h"
+#include "platform/store/file_io.h"
 
 #include <fcntl.h>
 #include <glib.h>

@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/kv_store.h"
+#include "platform/store/kv_store.h"
 
 namespace ovrix {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "capabilities/app_config.h"
-#include "platform/minisign.h"
+#include "platform/update/minisign.h"
 
 namespace ovrix {
 namespace {

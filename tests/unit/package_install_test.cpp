@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/package_install.h"
+#include "platform/update/package_install.h"
 
 namespace ovrix {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/package_meta.h"
+#include "platform/update/package_meta.h"
 
 #include <gtest/gtest.h>
 

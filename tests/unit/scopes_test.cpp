@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "capabilities/access_table.h"
-#include "platform/scopes.h"
+#include "platform/bridge/scopes.h"
 
 namespace ovrix {
 namespace {

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/app_indicator.h"
-#include "platform/image.h"
-#include "platform/tray.h"
+#include "platform/desktop/app_indicator.h"
+#include "platform/desktop/image.h"
+#include "platform/desktop/tray.h"
 #include "src/payload.h"
 #include "src/tray.h"
 

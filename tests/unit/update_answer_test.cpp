@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/updater.h"
+#include "platform/update/updater.h"
 #include "src/update.h"
 
 namespace ovrix {

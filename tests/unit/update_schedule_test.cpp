@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sleep.h"
+#include "platform/core/sleep.h"
 #include "src/update.h"
 
 namespace ovrix {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/color_scheme.h"
-#include "platform/single_instance.h"
-#include "platform/window_state.h"
+#include "platform/window/color_scheme.h"
+#include "platform/window/single_instance.h"
+#include "platform/window/window_state.h"
 
 namespace ovrix {
 namespace {
