@@ -249,8 +249,7 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     void loadList()
   }
 
-  /** A select of the "all" tab changed: the same page of the new filter. */
-  /** A filter changed: a failed load empties the list, as a tab load does (no rows of the filter before stay). */
+  /** A select of the "all" tab changed: the same page of the new filter; a failed load empties the list, as a tab load does (no rows of the filter before stay). */
   function filtersChanged(): void {
     void loadList()
   }
