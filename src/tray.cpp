@@ -103,9 +103,11 @@ Image tray_icon_image(uint64_t count) { return badge_image(tray_badge_pngs(), tr
 
 TrayPicture tray_icon_picture(uint64_t count) {
   const size_t index = tray_image_index(count);
+  // The small pictures: one run of badges (as many as the large ones) per size.
+  const size_t per_size = tray_badge_pngs().size();
   TrayPicture picture{tray_icon_image(count)};
   for (size_t size = 0; size < std::size(kTraySmallSizes); ++size)
-    picture.push_back(badge_image(tray_small_badge_pngs(), size * 11 + index));
+    picture.push_back(badge_image(tray_small_badge_pngs(), size * per_size + index));
   return picture;
 }
 

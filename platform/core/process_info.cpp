@@ -45,8 +45,7 @@ pid_t parent_of(pid_t pid) {
 }  // namespace
 
 std::vector<std::string> own_command_line() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string all = read_text("/proc/self/cmdline");
   std::vector<std::string> args;
   for (size_t start = 0; start < all.size();) {
     size_t end = all.find('\0', start);

@@ -241,7 +241,6 @@ export async function getBillingSettings(): Promise<BillingSettings> {
   return record<BillingSettings>((await apiClient.get('/admin/settings')).data)
 }
 
-/** The statuses of the tenant's accounts (0 = enabled), for the seat count. */
 /** The accounts list of the agents page is paged by this many. */
 const USERS_PAGE_SIZE = 20
 

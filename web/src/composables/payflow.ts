@@ -10,8 +10,7 @@
 import { errorText } from '@/api/http'
 import { getPayConfig, getPayUrl, simulatePay, type PayConfig } from '@/api/billing'
 import { translate } from '@/i18n'
-import { isWebLink, openPendingTab, type PendingTab } from '@/kit/links'
-import { absUrl, isDesktop, openExternal } from '@/shell'
+import { openInPendingTab, openPendingTab } from '@/kit/links'
 import { choiceDialog, confirmDialog, toast } from '@/ui/host'
 
 export type PayOutcome = 'paid' | 'redirect' | 'none'
@@ -44,19 +43,10 @@ async function pickProvider(config: PayConfig): Promise<string | null> {
 }
 
 /**
- * Shows the payment page: in the tab opened for it, in the desktop's browser,
- * or — when the browser blocked the tab — after one more click of the user's,
- * which a browser lets open it. False when it was not opened.
+ * Shows the payment page the browser blocked: after one more click of the
+ * user's, which a browser lets open it. False when it was not opened.
  */
-async function showPayPage(address: string, tab: PendingTab | null): Promise<boolean> {
-  if (tab) {
-    tab.go(address)
-    return true
-  }
-  if (isDesktop) {
-    await openExternal(address)
-    return true
-  }
+async function openBlockedPayPage(address: string): Promise<boolean> {
   if (!(await confirmDialog(translate('pay.blockedAsk'), { okText: translate('pay.openPage') }))) return false
   const retry = openPendingTab()
   if (!retry) {
@@ -95,12 +85,9 @@ export async function startPayment(order: { id: number }): Promise<PayOutcome> {
         return 'none'
       }
       // Only a web address is opened; anything else is an error toast.
-      if (!isWebLink(url)) {
-        tab?.close()
-        toast(translate('common.badLink'), 'error')
-        return 'none'
-      }
-      if (!(await showPayPage(absUrl(url.trim()), tab))) return 'none'
+      const shown = await openInPendingTab(tab, url)
+      if (shown.outcome === 'refused') return 'none'
+      if (shown.outcome === 'blocked' && !(await openBlockedPayPage(shown.address))) return 'none'
       toast(translate('pay.redirected'), 'info')
       return 'redirect'
     }

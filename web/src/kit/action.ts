@@ -24,18 +24,26 @@ export interface RunOptions {
   onError?(text: string, error: unknown): void
 }
 
+function reportFailure(error: unknown, options: RunOptions): false {
+  const text = errorText(error)
+  if (options.onError) options.onError(text, error)
+  else toast(text, 'error')
+  return false
+}
+
+function reportSuccess(options: RunOptions): true {
+  if (options.success) toast(translate(options.success === true ? 'common.saved' : options.success), 'success')
+  return true
+}
+
 /** Runs `task`; true when it succeeded. Errors never escape. */
 export async function runAction(task: () => Promise<unknown>, options: RunOptions = {}): Promise<boolean> {
   try {
     await task()
   } catch (e) {
-    const text = errorText(e)
-    if (options.onError) options.onError(text, e)
-    else toast(text, 'error')
-    return false
+    return reportFailure(e, options)
   }
-  if (options.success) toast(translate(options.success === true ? 'common.saved' : options.success), 'success')
-  return true
+  return reportSuccess(options)
 }
 
 export interface Action {
@@ -144,23 +152,17 @@ export function useBoundAction(): BoundAction {
       if (busy.value) return false
       const live = opening.token()
       busy.value = true
-      let failed: { text: string; error: unknown } | null = null
+      let failed: { error: unknown } | null = null
       try {
         await task(live)
       } catch (e) {
-        failed = { text: errorText(e), error: e }
+        failed = { error: e }
       } finally {
         if (live()) busy.value = false
       }
       if (!failed) options.refresh?.()
       if (!live()) return false
-      if (failed) {
-        if (options.onError) options.onError(failed.text, failed.error)
-        else toast(failed.text, 'error')
-        return false
-      }
-      if (options.success) toast(translate(options.success === true ? 'common.saved' : options.success), 'success')
-      return true
+      return failed ? reportFailure(failed.error, options) : reportSuccess(options)
     },
   }
 }

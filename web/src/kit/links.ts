@@ -18,13 +18,19 @@ export function isWebLink(url: unknown): url is string {
   }
 }
 
+/** The full address of a server-given web link, or null when it is none. */
+export function webAddress(url: unknown): string | null {
+  return isWebLink(url) ? absUrl(url.trim()) : null
+}
+
 /** Opens a server-given address in the browser (a new tab, or the default browser in the shell). */
 export async function openWebLink(url: unknown): Promise<boolean> {
-  if (!isWebLink(url)) {
+  const address = webAddress(url)
+  if (address === null) {
     toast(translate('common.badLink'), 'error')
     return false
   }
-  await openExternal(absUrl(url.trim()))
+  await openExternal(address)
   return true
 }
 
@@ -70,4 +76,32 @@ export function openPendingTab(): PendingTab | null {
       }
     },
   }
+}
+
+/**
+ * Where a server-given address went: into the tab opened for the click (or
+ * the desktop's browser) — "opened"; refused as no web address, with its
+ * error toast — "refused"; or nowhere because the browser blocked the tab —
+ * "blocked", with the address for the page to offer as a link or one more
+ * click. The tab is closed unless the address went into it.
+ */
+export async function openInPendingTab(
+  tab: PendingTab | null,
+  url: unknown,
+): Promise<{ outcome: 'opened' | 'refused' | 'blocked'; address: string }> {
+  const address = webAddress(url)
+  if (address === null) {
+    tab?.close()
+    toast(translate('common.badLink'), 'error')
+    return { outcome: 'refused', address: '' }
+  }
+  if (tab) {
+    tab.go(address)
+    return { outcome: 'opened', address }
+  }
+  if (isDesktop) {
+    await openExternal(address)
+    return { outcome: 'opened', address }
+  }
+  return { outcome: 'blocked', address }
 }

@@ -7,7 +7,7 @@ import { centsToText, textToCents } from '@/kit/money'
 import { mergeOverDefaults, useSettingsDoc } from '@/kit/settings'
 import { useFormDialog } from '@/kit/form'
 import { useAction } from '@/kit/action'
-import { isWebLink } from '@/kit/links'
+import { isWebLink, openInPendingTab, type PendingTab } from '@/kit/links'
 import { toasts } from '@/ui/host'
 import { deferred } from './deferred'
 
@@ -294,6 +294,28 @@ describe('isWebLink', () => {
     ['', false],
     [null, false],
   ])('%j → %j', (url, ok) => expect(isWebLink(url)).toBe(ok))
+})
+
+describe('openInPendingTab', () => {
+  const tab = () => {
+    const seen: string[] = []
+    const t: PendingTab = { go: (u) => void seen.push(`go ${u}`), close: () => void seen.push('close') }
+    return { t, seen }
+  }
+
+  it.each([
+    ['a web address goes into the tab', 'https://pay.example.com/o/1', true, 'opened', ['go https://pay.example.com/o/1'], 0],
+    ['no web address closes the tab with an error', 'javascript:alert(1)', true, 'refused', ['close'], 1],
+    ['a blocked tab gives the address back to offer', 'https://pay.example.com/o/1', false, 'blocked', [], 0],
+    ['no web address and no tab: refused, not blocked', 'data:text/html,x', false, 'refused', [], 1],
+  ] as const)('%s', async (_name, url, withTab, outcome, steps, errors) => {
+    const { t, seen } = tab()
+    const shown = await openInPendingTab(withTab ? t : null, url)
+    expect(shown.outcome).toBe(outcome)
+    expect(shown.address).toBe(outcome === 'refused' ? '' : url)
+    expect(seen).toEqual(steps)
+    expect(toasts.filter((x) => x.type === 'error')).toHaveLength(errors)
+  })
 })
 
 describe('PagerBar and ModalBox', async () => {

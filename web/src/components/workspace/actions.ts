@@ -165,14 +165,15 @@ export function createActions(ws: Workspace, options: ActionsOptions = {}) {
 
   // ---- the header's direct actions ----
 
+  // Claims and take-overs are sent once at a time by the workspace itself
+  // (the list row and the thread's bar send them too).
   async function claim(): Promise<void> {
     const conv = state.open
-    if (conv) await once(`claim:${conv.id}`, () => ws.claim(conv))
+    if (conv) await ws.claim(conv)
   }
 
   async function takeover(): Promise<void> {
-    const conv = state.open
-    if (conv) await once(`takeover:${conv.id}`, async () => void (await ws.takeOver()))
+    if (state.open) await ws.takeOver()
   }
 
   async function resolve(): Promise<void> {

@@ -275,11 +275,12 @@ export function createSidePanel(ws: Workspace) {
 
   // ---- labels (their failures say nothing) ----
 
+  const silent: RunOptions = { onError: () => {} }
+
   async function addLabel(label: ConvLabel): Promise<void> {
     const conv = state.open
     if (!conv) return
     const ok = ws.guard()
-    const silent = { onError: () => {} }
     if (!(await act(`label:${String(label.id)}`, () => wsApi.addConversationLabel(conv.id, Number(label.id)), silent)) || !ok()) return
     ps.labelPicker = false
     try {
@@ -294,7 +295,6 @@ export function createSidePanel(ws: Workspace) {
     const conv = state.open
     if (!conv) return
     const ok = ws.guard()
-    const silent = { onError: () => {} }
     if (!(await act(`label:${String(label.id)}`, () => wsApi.removeConversationLabel(conv.id, Number(label.id)), silent))) return
     if (ok()) data.labels = data.labels.filter((l) => String(l.id) !== String(label.id))
   }
