@@ -114,6 +114,19 @@ ShellBuilder& ShellBuilder::test_automation(bool on) {
 
 namespace {
 
+// How often the web process measures its own memory: WebKit reads all of
+// /proc/self/smaps for it, which at WebKit's 30 s was most of what a window
+// hidden in the tray cost. The console stays far below the limits this
+// measurement guards.
+constexpr double kMemoryPollSeconds = 300;
+
+WebKitWebContext* new_web_context() {
+  std::unique_ptr<WebKitMemoryPressureSettings, decltype(&webkit_memory_pressure_settings_free)> memory(
+      webkit_memory_pressure_settings_new(), &webkit_memory_pressure_settings_free);
+  webkit_memory_pressure_settings_set_poll_interval(memory.get(), kMemoryPollSeconds);
+  return WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "memory-pressure-settings", memory.get(), nullptr));
+}
+
 // WebKit opens a remote inspector (WEBKIT_INSPECTOR_SERVER) or an HTTP one
 // (WEBKIT_INSPECTOR_HTTP_SERVER) when its variables are set: a local TCP port
 // through which anyone on the machine could drive the console.
@@ -278,7 +291,7 @@ Result<Shell> ShellBuilder::build(AppContext context) {
   // every run a private home.
   core->automation = test_automation_;
 
-  core->web_context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
+  core->web_context = GObjectPtr<WebKitWebContext>::adopt(new_web_context());
   // One page, loaded from memory: no cache of documents and resources.
   webkit_web_context_set_cache_model(core->web_context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   core->user_content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
