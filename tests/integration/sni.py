@@ -155,6 +155,15 @@ class ProgramRuns:
         self.procs.append(p)
         return p
 
+    def launch_report(self, proc):
+        """How a launched program stands, for a failure's message: running or
+        its exit status, and the end of its standard error."""
+        i = self.procs.index(proc)
+        with open(os.path.join(self.home.root, "launch-%d.err" % i), errors="replace") as f:
+            err = f.read()[-2000:]
+        state = "running" if proc.poll() is None else "exited with %s" % proc.returncode
+        return "launch %d %s; standard error: %r" % (i, state, err)
+
     def toolkit_complaints(self):
         """What GTK, GDK or GLib complained about on the standard error of
         every program launched so far."""

@@ -58,8 +58,12 @@ class WindowTest(sni.ProgramRuns, unittest.TestCase):
 
     def main_window(self, pid=None):
         """The mapped window "ov-rix" of the process (the last one started)."""
-        pid = pid or self.procs[-1].pid
-        ids = harness.wait_until(lambda: xwin.window_ids(pid=pid), what="window ov-rix")
+        proc = next((p for p in self.procs if p.pid == pid), None) if pid else self.procs[-1]
+        pid = pid or proc.pid
+        try:
+            ids = harness.wait_until(lambda: xwin.window_ids(pid=pid), what="window ov-rix")
+        except AssertionError as e:
+            raise AssertionError("%s (%s)" % (e, self.launch_report(proc) if proc else "not launched here")) from None
         self.assertEqual(len(ids), 1, ids)
         return ids[0]
 
