@@ -58,8 +58,8 @@ class WindowTest(sni.ProgramRuns, unittest.TestCase):
 
     def main_window(self, pid=None):
         """The mapped window "ov-rix" of the process (the last one started)."""
-        proc = next((p for p in self.procs if p.pid == pid), None) if pid else self.procs[-1]
-        pid = pid or proc.pid
+        proc = self.procs[-1] if pid is None else next((p for p in self.procs if p.pid == pid), None)
+        pid = proc.pid if pid is None else pid
         try:
             ids = harness.wait_until(lambda: xwin.window_ids(pid=pid), what="window ov-rix")
         except AssertionError as e:

@@ -152,17 +152,19 @@ export function useBoundAction(): BoundAction {
       if (busy.value) return false
       const live = opening.token()
       busy.value = true
-      let failed: { error: unknown } | null = null
+      let failed = false
+      let error: unknown
       try {
         await task(live)
       } catch (e) {
-        failed = { error: e }
+        failed = true
+        error = e
       } finally {
         if (live()) busy.value = false
       }
       if (!failed) options.refresh?.()
       if (!live()) return false
-      return failed ? reportFailure(failed.error, options) : reportSuccess(options)
+      return failed ? reportFailure(error, options) : reportSuccess(options)
     },
   }
 }
