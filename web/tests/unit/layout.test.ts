@@ -344,6 +344,33 @@ describe('the live link, the one unread poll and sign-out', () => {
     expect(reads()).toBe(3)
   })
 
+  it('desktop: hidden in the tray the badge poll goes on and the bell count is not read; shown, it is read when due', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] })
+    await boot({ desktop: true })
+    FakeWebSocket.last.open()
+    await frames.next()
+    const bell = () => http.count('GET', '/agent/notifications/unread-count')
+    expect([reads(), bell()]).toEqual([1, 1])
+    try {
+      setVisibility('hidden')
+      for (let i = 0; i < 4; i++) {
+        vi.advanceTimersByTime(30000)
+        await settle()
+      }
+      expect([reads(), bell()]).toEqual([5, 1])
+      http.on('GET', '/agent/notifications/unread-count', { body: { unread: 7 } })
+      setVisibility('visible')
+      await settle()
+      expect(bell()).toBe(2)
+      expect(text('.badge-dot')).toBe('7')
+      vi.advanceTimersByTime(30000)
+      await settle()
+      expect(bell()).toBe(3)
+    } finally {
+      restoreVisibility()
+    }
+  })
+
   it('desktop: sign-out clears the badge and the marks, and no poll asks anything afterwards', async () => {
     vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] })
     await boot({ desktop: true, storage: { role: '2' } })
