@@ -25,6 +25,7 @@ import { prepareDateFormats } from '@/ui/format'
 import { coalesced } from '@/composables/coalesce'
 import { useKeyedAction } from '@/kit/action'
 import { createFrameBatch } from '@/composables/frames'
+import { repeatWhileShown } from '@/composables/shownRepeat'
 import { MSG_PAGE, TYPING_MS, closeTopLayer, customerOf, fileIdOf, idKey, isServerId, positiveId, safeAddress, withFlags, type Layer } from './model'
 import { createTranslator } from './translation'
 
@@ -639,21 +640,6 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
   const unsubscribe: (() => void)[] = []
   const frames = createFrameBatch()
   let dateTimer: ReturnType<typeof setTimeout> | undefined
-  let clockTimer: ReturnType<typeof setInterval> | undefined
-
-  /**
-   * The clock (the queue's waiting times) ticks only while the page can be
-   * seen: a hidden page (a window in the tray, a background tab) has no
-   * timer, and the clock is set afresh when the page shows again.
-   */
-  function followVisibility(): void {
-    clearInterval(clockTimer)
-    clockTimer = undefined
-    if (document.visibilityState === 'hidden') return
-    state.clock = Date.now()
-    clockTimer = setInterval(() => (state.clock = Date.now()), 1000)
-  }
-
   function mount(): void {
     void loadDashboard()
     loadReferenceLists()
@@ -675,8 +661,9 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
       live.on('msg.translate_failed', batched(translator.onFailed)),
       live.on('translate.paused', batched(translator.onPaused)),
     )
-    followVisibility()
-    document.addEventListener('visibilitychange', followVisibility)
+    // The clock (the queue's waiting times) ticks each second only while the
+    // page can be seen, and is set afresh when it shows again a second or more later.
+    unsubscribe.push(repeatWhileShown(() => (state.clock = Date.now()), 1000))
     const quote = ssGet(SS.kbQuote)
     if (quote !== '') {
       ssRemove(SS.kbQuote)
@@ -690,8 +677,6 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     alive = false
     for (const off of unsubscribe.splice(0)) off()
     frames.dispose()
-    document.removeEventListener('visibilitychange', followVisibility)
-    clearInterval(clockTimer)
     clearTimeout(dateTimer)
     for (const t of typingTimers) clearTimeout(t)
     typingTimers.clear()
