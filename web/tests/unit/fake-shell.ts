@@ -184,6 +184,32 @@ export function fakeFrames(): FakeFrames {
   }
 }
 
+export interface FakeIdle {
+  /** the idle callbacks asked for and neither run nor cancelled */
+  readonly waiting: number
+  /** Runs the idle callbacks waiting now, then lets pending promise callbacks run. */
+  run(): Promise<void>
+}
+
+/** The page's idle moments under the test's control: requestIdleCallback callbacks wait until `run`. */
+export function fakeIdle(): FakeIdle {
+  const waiting = new Map<number, () => void>()
+  let id = 0
+  vi.stubGlobal('requestIdleCallback', (cb: () => void) => (waiting.set(++id, cb), id))
+  vi.stubGlobal('cancelIdleCallback', (h: number) => void waiting.delete(h))
+  return {
+    get waiting() {
+      return waiting.size
+    },
+    async run() {
+      const due = [...waiting.values()]
+      waiting.clear()
+      for (const cb of due) cb()
+      await settle()
+    },
+  }
+}
+
 /** Lets pending promise callbacks run. */
 export async function settle(rounds = 10): Promise<void> {
   for (let i = 0; i < rounds; i++) await Promise.resolve()

@@ -7,7 +7,7 @@ import type { WsClient } from '@/api/ws'
 import WorkDashboard from '@/components/workspace/WorkDashboard.vue'
 import type { Workspace } from '@/components/workspace/state'
 import { installFakeHttp, type FakeHttp } from './fake-http'
-import { settle } from './fake-shell'
+import { fakeIdle, settle, type FakeIdle } from './fake-shell'
 import { FakeWebSocket } from './fake-ws'
 import { mountWorkspacePart } from './workspace-harness'
 
@@ -29,18 +29,15 @@ let http: FakeHttp
 let ws: Workspace
 let client: WsClient
 let wrapper: VueWrapper | undefined
-/** idle callbacks the page asked for, and those it cancelled */
-let idle: Map<number, () => void>
+/** the page's idle moments */
+let idle: FakeIdle
 
 beforeEach(async () => {
   localStorage.clear()
   localStorage.setItem('token', 'T')
   FakeWebSocket.reset()
   vi.stubGlobal('WebSocket', FakeWebSocket)
-  idle = new Map()
-  let handle = 0
-  vi.stubGlobal('requestIdleCallback', (cb: () => void) => (idle.set(++handle, cb), handle))
-  vi.stubGlobal('cancelIdleCallback', (h: number) => idle.delete(h))
+  idle = fakeIdle()
   const i18n = await import('@/i18n')
   await i18n.setLang('en')
   const { apiClient } = await import('@/api/http')
@@ -64,13 +61,6 @@ async function start(): Promise<void> {
   ;({ ws, client, wrapper } = await mountWorkspacePart(WorkDashboard, { attach: true }))
 }
 
-async function runIdle(): Promise<void> {
-  const due = [...idle.values()]
-  idle.clear()
-  for (const cb of due) cb()
-  await settle()
-}
-
 describe('the dashboard chart', () => {
   it('waits for the list and then for an idle moment before the chart library is fetched and drawn', async () => {
     const releaseList = http.hold('GET', '/agent/conversations/my')
@@ -78,13 +68,13 @@ describe('the dashboard chart', () => {
     await settle()
     // the figures are in, the cards show them; the list is still on its way
     expect(wrapper!.find('.c-handled .d-value').text()).toBe('4')
-    expect(idle.size).toBe(0)
+    expect(idle.waiting).toBe(0)
     expect(charts.loaded).toBe(0)
     releaseList({ body: { items: [{ id: 1, status: 2 }] } })
     await settle()
-    expect(idle.size).toBe(1)
+    expect(idle.waiting).toBe(1)
     expect(charts.loaded).toBe(0)
-    await runIdle()
+    await idle.run()
     expect(charts.loaded).toBe(1)
     expect(charts.inits).toEqual([wrapper!.find('.chart-box').element])
     expect(JSON.stringify(charts.options.at(-1))).toContain('"03-01"')
@@ -93,11 +83,11 @@ describe('the dashboard chart', () => {
   it('a dashboard that goes before its idle moment cancels it and draws nothing', async () => {
     await start()
     await settle()
-    expect(idle.size).toBe(1)
+    expect(idle.waiting).toBe(1)
     const drawn = charts.inits.length
     wrapper!.unmount()
     wrapper = undefined
-    expect(idle.size).toBe(0)
+    expect(idle.waiting).toBe(0)
     expect(charts.inits).toHaveLength(drawn)
   })
 

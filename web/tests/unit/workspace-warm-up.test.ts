@@ -6,7 +6,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import WorkspaceView from '@/views/app/WorkspaceView.vue'
 import { FakeWebSocket } from './fake-ws'
-import { fakeFrames, type FakeFrames } from './fake-shell'
+import { fakeFrames, fakeIdle, type FakeFrames, type FakeIdle } from './fake-shell'
 import { $, $$, cleanup, click, idle, mountPage, type Page } from './page-harness'
 
 const shell = vi.hoisted(() => ({ desktop: true }))
@@ -22,13 +22,12 @@ vi.mock('@/shell', async (importOriginal) => {
 
 let page: Page | undefined
 let frames: FakeFrames
-/** idle callbacks the page asked for and has not cancelled */
-let idleQueue: Map<number, () => void>
+/** the page's idle moments */
+let idleMoments: FakeIdle
 
+/** The page's next idle moment, and what it starts. */
 async function runIdle(): Promise<void> {
-  const due = [...idleQueue.values()]
-  idleQueue.clear()
-  for (const cb of due) cb()
+  await idleMoments.run()
   await idle()
 }
 
@@ -53,10 +52,7 @@ beforeEach(() => {
   shell.desktop = true
   FakeWebSocket.reset()
   vi.stubGlobal('WebSocket', FakeWebSocket)
-  idleQueue = new Map()
-  let handle = 0
-  vi.stubGlobal('requestIdleCallback', (cb: () => void) => (idleQueue.set(++handle, cb), handle))
-  vi.stubGlobal('cancelIdleCallback', (h: number) => idleQueue.delete(h))
+  idleMoments = fakeIdle()
   frames = fakeFrames()
 })
 
