@@ -43,6 +43,16 @@ def wait_until(predicate, timeout=30.0, interval=0.1, what="condition"):
     raise AssertionError("timed out waiting for %s (last: %r)" % (what, last))
 
 
+def display_accepts():
+    """Whether the X display of $DISPLAY takes a client now (True, or the reason it does not)."""
+    from Xlib import display, error
+    try:
+        display.Display().close()
+        return True
+    except (error.DisplayError, OSError) as e:
+        return "%s: %s" % (os.environ.get("DISPLAY", "(no DISPLAY)"), e)
+
+
 def stop_process(proc, timeout=10):
     """Ends a child process: asked to stop, killed when it has not within `timeout` s."""
     if proc.poll() is None:

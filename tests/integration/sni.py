@@ -150,6 +150,8 @@ class ProgramRuns:
         """Starts the program; its standard error goes to a file of the
         home's (see toolkit_complaints)."""
         import harness
+        # The program ends at once without a display: it is there before the program starts.
+        harness.wait_until(lambda: harness.display_accepts() is True, what="the display taking clients")
         with open(os.path.join(self.home.root, "launch-%d.err" % len(self.procs)), "w") as err:
             p = subprocess.Popen([harness.BIN], env=env or self.home.env, stdout=subprocess.DEVNULL, stderr=err)
         self.procs.append(p)
@@ -157,12 +159,14 @@ class ProgramRuns:
 
     def launch_report(self, proc):
         """How a launched program stands, for a failure's message: running or
-        its exit status, and the end of its standard error."""
+        its exit status, the end of its standard error, and whether the
+        display takes clients now."""
+        import harness
         i = self.procs.index(proc)
         with open(os.path.join(self.home.root, "launch-%d.err" % i), errors="replace") as f:
             err = f.read()[-2000:]
         state = "running" if proc.poll() is None else "exited with %s" % proc.returncode
-        return "launch %d %s; standard error: %r" % (i, state, err)
+        return "launch %d %s; standard error: %r; the display now: %s" % (i, state, err, harness.display_accepts())
 
     def toolkit_complaints(self):
         """What GTK, GDK or GLib complained about on the standard error of
