@@ -4,7 +4,7 @@
 // pages before a sign-in: the two-factor step, password recovery and
 // activation. Every call goes through the REST client (agent realm).
 import { apiClient, type LoginResult } from './http'
-import { count, items } from '@/kit/answer'
+import { count, items, readRecord } from '@/kit/answer'
 
 /** The fields of GET /auth/me that the profile page reads. */
 export interface CurrentUser {
@@ -48,9 +48,24 @@ export interface ProfileSave {
 const obj = (v: unknown): Record<string, unknown> => (v && typeof v === 'object' ? (v as Record<string, unknown>) : {})
 const text = (v: unknown): string => (typeof v === 'string' ? v : v === null || v === undefined ? '' : String(v))
 
+/** The members of `CurrentUser`: an answer with none of them is not the user. */
+const USER_MEMBERS = [
+  'id',
+  'name',
+  'display_name',
+  'avatar_path',
+  'phone',
+  'phone_verified',
+  'sound_on',
+  'desktop_notify',
+  'totp_enabled',
+  'work_lang',
+]
+
+/** The signed-in user; an answer that is not the user (text, an HTML page, `{}`) fails the read. */
 export async function getMe(): Promise<CurrentUser> {
   const { data } = await apiClient.get('/auth/me')
-  return obj(data) as CurrentUser
+  return readRecord<CurrentUser>(data, USER_MEMBERS, 'user')
 }
 
 /** Changes the password; the answer's new token (the server signs the other devices out). */

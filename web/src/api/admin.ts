@@ -6,7 +6,7 @@
 // failure (the page decides what a failure shows).
 import { apiClient } from './http'
 import { translate } from '@/i18n'
-import { count, enc, items, paged, record, records } from '@/kit/answer'
+import { count, enc, items, paged, readRecord, record, records } from '@/kit/answer'
 
 // ---- tenant settings ----
 
@@ -104,9 +104,26 @@ export function parseStored(value: unknown, member: string): Record<string, unkn
   return v as Record<string, unknown>
 }
 
+/** The members of `TenantSettings`: an answer with none of them is not the settings. */
+const TENANT_SETTINGS_MEMBERS = [
+  'name',
+  'default_lang',
+  'timezone',
+  'data_region',
+  'public_url',
+  'business_hours',
+  'limit_settings',
+  'ai_settings',
+  'chat_model_id',
+  'credits_balance',
+  'plan_id',
+  'plan_expires_at',
+  'max_agents',
+]
+
+/** The settings; an answer that is not them (text, an HTML page, `{}`) fails the read. */
 export async function getTenantSettings(): Promise<TenantSettings> {
-  const d = (await apiClient.get('/admin/settings')).data
-  return d && typeof d === 'object' ? (d as TenantSettings) : {}
+  return readRecord<TenantSettings>((await apiClient.get('/admin/settings')).data, TENANT_SETTINGS_MEMBERS, 'tenant settings')
 }
 
 export async function saveTenantName(name: string): Promise<void> {
@@ -317,8 +334,9 @@ export const createGroup = (name: string) => apiClient.post('/admin/groups', { n
 export const renameGroup = (id: number, name: string) => apiClient.put(`/admin/groups/${enc(id)}`, { name })
 export const deleteGroup = (id: number) => apiClient.delete(`/admin/groups/${enc(id)}`)
 
+/** The group's membership; an answer without its lists fails the read (a save would empty the group). */
 export async function groupMembers(id: number): Promise<GroupMembers> {
-  const d = record((await apiClient.get(`/admin/groups/${enc(id)}/members`)).data)
+  const d = readRecord((await apiClient.get(`/admin/groups/${enc(id)}/members`)).data, ['agents', 'members'], 'group members')
   return { agents: records<GroupAgent>(d.agents), members: records<GroupMembers['members'][number]>(d.members) }
 }
 

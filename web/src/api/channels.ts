@@ -5,7 +5,7 @@
 // unchanged on failure (the page decides what a failure shows).
 import { apiClient } from './http'
 import { parseStored } from './admin'
-import { count, enc, items, record, records, texts } from '@/kit/answer'
+import { count, enc, items, readRecord, record, records, texts } from '@/kit/answer'
 import { isDesktop, serverBase, stripTrailingSlashes } from '@/shell'
 
 /** A list answered as an object with `items` or as the bare list. */
@@ -220,8 +220,12 @@ export async function createChannel(name: string): Promise<string> {
 
 export const deleteChannel = (id: number) => apiClient.delete(`/admin/channels/${enc(id)}`)
 
+/** The members a channel's answer carries: one without any of them is not the channel. */
+const CHANNEL_MEMBERS = ['id', 'name', 'status', 'widget_key', 'settings', 'kb_scope', 'group_id']
+
+/** One channel; an answer that is not a channel (text, an HTML page, `{}`) fails the read. */
 export async function getChannel(id: number | string): Promise<Channel> {
-  return readChannel((await apiClient.get(`/admin/channels/${enc(id)}`)).data)
+  return readChannel(readRecord((await apiClient.get(`/admin/channels/${enc(id)}`)).data, CHANNEL_MEMBERS, 'channel'))
 }
 
 export interface ChannelChanges {

@@ -6,7 +6,7 @@
 import { apiClient } from './http'
 import { compactQuery } from '@/kit/list'
 import { downloadFile } from '@/kit/download'
-import { count, enc, items, paged, record, records, texts } from '@/kit/answer'
+import { count, enc, items, paged, readRecord, record, records, texts } from '@/kit/answer'
 import { translate } from '@/i18n'
 import type { Message } from './workspace'
 
@@ -227,8 +227,10 @@ export async function deleteCustomField(id: number): Promise<void> {
   await apiClient.delete(`/admin/customer-fields/${enc(id)}`)
 }
 
-export async function readCrmSettings(): Promise<unknown> {
-  return (await apiClient.get('/admin/crm-settings')).data
+/** The access settings; an answer without either member is not them and fails the read. */
+export async function readCrmSettings(): Promise<CrmSettings> {
+  const { data } = await apiClient.get('/admin/crm-settings')
+  return readRecord<CrmSettings>(data, ['customer_visibility', 'customer_claim_enabled'], 'CRM settings')
 }
 
 export async function saveCrmSettings(s: CrmSettings): Promise<void> {
@@ -293,8 +295,27 @@ export async function listCustomers(query: Record<string, string | number>): Pro
   return paged<CustomerRow>((await apiClient.get('/agent/customers', { params: query })).data)
 }
 
+/** The members a customer's answer carries: one without any of them is not the customer. */
+const CUSTOMER_MEMBERS = [
+  'id',
+  'display_seq',
+  'name',
+  'gender',
+  'company',
+  'title',
+  'stage_id',
+  'owner_id',
+  'tags',
+  'custom',
+  'note',
+  'contacts',
+  'visitors',
+  'created_at',
+]
+
+/** One customer; an answer that is not a customer (text, an HTML page, `{}`) fails the read, so nothing saves over it. */
 export async function getCustomer(id: number | string): Promise<Customer> {
-  const c = record<Customer>((await apiClient.get(`/agent/customers/${enc(id)}`)).data)
+  const c = readRecord<Customer>((await apiClient.get(`/agent/customers/${enc(id)}`)).data, CUSTOMER_MEMBERS, 'customer')
   return { ...c, tags: records(c.tags), contacts: records(c.contacts), visitors: records(c.visitors) }
 }
 

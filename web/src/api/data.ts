@@ -6,7 +6,7 @@
 // `purgeVisitor` of `@/api/visitors`. Every function returns the answer's
 // useful part and rejects unchanged on failure.
 import { apiClient } from './http'
-import { enc, items, texts } from '@/kit/answer'
+import { enc, items, readRecord, texts } from '@/kit/answer'
 
 // ---- open API keys ----
 
@@ -174,9 +174,10 @@ export interface NotifySend {
   created_at: string
 }
 
+/** The notification settings with the balance; an answer with none of its members fails the read. */
 export async function getNotifySettings(): Promise<NotifyAnswer> {
-  const data = (await apiClient.get('/admin/notify-settings')).data
-  return data && typeof data === 'object' ? (data as NotifyAnswer) : {}
+  const { data } = await apiClient.get('/admin/notify-settings')
+  return readRecord<NotifyAnswer>(data, ['notify_settings', 'sms_balance', 'email_available'], 'notification settings')
 }
 
 export const saveNotifySettings = (s: NotifySettings) => apiClient.put('/admin/notify-settings', s)

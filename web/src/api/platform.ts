@@ -5,7 +5,7 @@
 // "/platform", so the REST client sends the operator's token.
 import { apiClient } from './http'
 import { SS, ssGet, ssRemove, ssSet, storePlatformSignIn } from '@/storage'
-import { isRecord, items, records, texts } from '@/kit/answer'
+import { isRecord, items, readRecord, records, texts } from '@/kit/answer'
 
 // ---------------------------------------------------------------- sign-in
 
@@ -232,11 +232,34 @@ export function hasParams(p: unknown): boolean {
   return !!p && typeof p === 'object' && !Array.isArray(p) && Object.keys(p).length > 0
 }
 
-/** The settings document as stored; its lists keep only entries of their kind (rows, or texts). */
-export async function readPlatformSettings(): Promise<unknown> {
+/** The top-level members of the settings document, its own and those of the other pages that keep theirs in it. */
+const PLATFORM_SETTINGS_MEMBERS = [
+  'basic',
+  'register_mode',
+  'trial',
+  'register_guard',
+  'billing',
+  'tenant_defaults',
+  'agreements',
+  'compliance',
+  'sms',
+  'site_basic',
+  'site_home',
+  'site_pricing',
+  'site_about',
+  'payment',
+  'commission',
+  'public_url',
+] as const
+
+/**
+ * The settings document as stored; its lists keep only entries of their kind
+ * (rows, or texts). An answer that is not the document (text, an HTML page,
+ * `{}`) fails the read: the pages save nothing over it.
+ */
+export async function readPlatformSettings(): Promise<Record<string, unknown>> {
   const { data } = await apiClient.get('/platform/settings')
-  if (!isRecord(data)) return data
-  const doc = { ...data }
+  const doc = { ...readRecord(data, PLATFORM_SETTINGS_MEMBERS, 'platform settings') }
   const { compliance, register_guard: guard } = doc
   if (isRecord(compliance) && Array.isArray(compliance.subprocessors)) {
     doc.compliance = { ...compliance, subprocessors: records(compliance.subprocessors) }

@@ -8,7 +8,7 @@
 // Reseller figures are integer minor units in CNY unless a row names its own
 // currency. Calls return the answer's useful part and reject unchanged on
 // failure; the rules below are pure and tested on their own.
-import { count, enc, items, paged, record, records } from '@/kit/answer'
+import { count, enc, items, paged, readRecord, record, records } from '@/kit/answer'
 import { textToCents } from '@/kit/money'
 import type { Plan } from './billing'
 import { apiClient } from './http'
@@ -283,9 +283,11 @@ export async function cancelWithdrawal(id: number): Promise<void> {
   await apiClient.post(`/portal/withdrawals/${enc(id)}/cancel`, {})
 }
 
+/** The reseller's own record; an answer that is not it (text, an HTML page, `{}`) fails the read. */
 export async function readProfile(): Promise<ResellerProfile> {
   const { data } = await apiClient.get('/portal/profile')
-  return (data ?? {}) as ResellerProfile
+  const members = ['username', 'ref_code', 'commission_rate', 'name', 'email', 'phone', 'payee']
+  return readRecord<ResellerProfile>(data, members, 'reseller profile')
 }
 
 export async function sendPhoneCode(phone: string): Promise<void> {

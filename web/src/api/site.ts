@@ -84,11 +84,15 @@ export function siteDefaults(): SiteMembers {
   }
 }
 
-/** Reads the settings document and answers one member as stored (the page merges it over the defaults). */
-export async function readSiteMember(member: SiteMember): Promise<unknown> {
-  const doc = await readPlatformSettings()
-  const stored = isObj(doc) ? doc[member] : undefined
-  if (member === 'site_basic' && isObj(stored) && !isObj(stored.hotline_i18n)) {
+/**
+ * Reads the settings document and answers one member as stored (the page
+ * merges it over the defaults; a member not stored is an empty one). A read
+ * that is not the settings document fails (readPlatformSettings).
+ */
+export async function readSiteMember(member: SiteMember): Promise<Record<string, unknown>> {
+  const stored = (await readPlatformSettings())[member]
+  if (!isObj(stored)) return {}
+  if (member === 'site_basic' && !isObj(stored.hotline_i18n)) {
     // the per-language lines are always an object on the page
     return { ...stored, hotline_i18n: {} }
   }

@@ -3,7 +3,7 @@
 // blocklist and the tenant data page.
 import { apiClient } from './http'
 import { type Page } from './crm'
-import { count, enc, items, paged, record } from '@/kit/answer'
+import { count, enc, items, paged, readRecord, record } from '@/kit/answer'
 import type { Ticket } from './tickets'
 
 export interface Visitor {
@@ -68,8 +68,24 @@ export async function listChannelChoices(): Promise<ChannelChoice[]> {
   return items<ChannelChoice>((await apiClient.get('/agent/channels')).data)
 }
 
+/** The members a visitor's answer carries: one without any of them is not the visitor. */
+const VISITOR_MEMBERS = [
+  'id',
+  'display_seq',
+  'name',
+  'phone',
+  'email',
+  'note',
+  'channel_name',
+  'first_seen_at',
+  'created_at',
+  'customer_id',
+  'blocked',
+]
+
+/** One visitor; an answer that is not a visitor (text, an HTML page, `{}`) fails the read, so the note never saves over it. */
 export async function getVisitor(id: number): Promise<Visitor> {
-  return (await apiClient.get(`/agent/visitors/${enc(id)}`)).data as Visitor
+  return readRecord<Visitor>((await apiClient.get(`/agent/visitors/${enc(id)}`)).data, VISITOR_MEMBERS, 'visitor')
 }
 
 export async function listVisitorConversations(id: number): Promise<VisitorConversation[]> {

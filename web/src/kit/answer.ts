@@ -4,6 +4,7 @@
 // number or a text among the rows is dropped, so one bad entry never blanks
 // a page. Every list an API module hands to a page goes through `records`
 // (lists nested in a record, in a settings document or in a live frame too).
+import { translate } from '@/i18n'
 
 /** An id as one path segment. */
 export const enc = (id: number | string): string => encodeURIComponent(String(id))
@@ -13,6 +14,33 @@ export const isRecord = (v: unknown): v is Record<string, unknown> => !!v && typ
 
 /** A record as it came, or an empty one for anything else. */
 export const record = <T = Record<string, unknown>>(v: unknown): T => (isRecord(v) ? v : {}) as T
+
+/**
+ * A read that answered something other than the record it asked for: text
+ * (an HTML page from a proxy), a list, null, or an object without any member
+ * of the record. It is a failed read like a 500; shaped like a server's
+ * refusal, so errorText shows common.recordUnreadable.
+ */
+export class NotRecordError extends Error {
+  constructor(what = 'record') {
+    super(`the answer is not the ${what}`)
+    this.name = 'NotRecordError'
+  }
+  get response(): { data: { message: string } } {
+    return { data: { message: translate('common.recordUnreadable') } }
+  }
+}
+
+/**
+ * The record a read or an editor asked for: an object that carries at least
+ * one of `members` (the members the record is known to have; null counts as
+ * absent). Anything else — `{}` included — throws NotRecordError, so a page
+ * never edits or saves defaults in place of a record it did not get.
+ */
+export function readRecord<T = Record<string, unknown>>(v: unknown, members: readonly string[], what?: string): T {
+  if (!isRecord(v) || !members.some((k) => v[k] !== undefined && v[k] !== null)) throw new NotRecordError(what)
+  return v as T
+}
 
 /** The entries of a list that are records; anything that is not a list gives an empty one. */
 export function records<T>(v: unknown): T[] {

@@ -2,9 +2,13 @@
 // stored document merged over its defaults, and may save only after a read
 // succeeded. A failed read keeps the error to show and saving disabled, so
 // defaults never overwrite the tenant's (or the platform's) real settings.
+// A read that holds no record is a failed read too: the read function
+// answers a record (the API module checks that the answer is its document,
+// `readRecord`), and anything else fails here like a 500.
 import { computed, reactive, ref, type ComputedRef, type Ref } from 'vue'
 import { errorText } from '@/api/http'
 import { useAction } from './action'
+import { NotRecordError } from './answer'
 
 type Obj = Record<string, unknown>
 
@@ -50,7 +54,7 @@ export interface SettingsDoc<T extends Obj> {
   /** errorText of the last failed read ("" when none) */
   loadError: Ref<string>
   canSave: ComputedRef<boolean>
-  /** Reads and merges; true on success. */
+  /** Reads and merges; true on success. A read that answers no record fails. */
   load(): Promise<boolean>
   /** Replaces the copy with `stored` merged over the defaults (e.g. from a save's answer). */
   apply(stored: unknown): void
@@ -82,6 +86,7 @@ export function useSettingsDoc<T extends Obj>(defaults: () => T, read: () => Pro
       try {
         const stored = await read()
         if (mine !== seq) return false
+        if (!isObj(stored)) throw new NotRecordError('settings')
         apply(stored)
         loaded.value = true
         loadError.value = ''

@@ -545,7 +545,7 @@ describe('notifications', () => {
   })
 
   it('a count that is no whole number of at least 1 is refused before sending', async () => {
-    await openData((h) => h.on('GET', '/admin/notify-settings', { body: {} }).on('PUT', '/admin/notify-settings', { body: {} }))
+    await openData((h) => h.on('GET', '/admin/notify-settings', { body: { sms_balance: 5 } }).on('PUT', '/admin/notify-settings', { body: {} }))
     await tab('notify')
     await setValue('.nf-bad', '')
     await click('.nf-save')

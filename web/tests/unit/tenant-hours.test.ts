@@ -117,7 +117,7 @@ describe('HoursView', () => {
   })
 
   it('a closed day is not checked; the switch and holidays go out', async () => {
-    const p = await openHours({ body: {} })
+    const p = await openHours({ body: { name: 'Acme' } })
     await setValue('.hr-day[data-day="0"] .hr-slots', 'whatever')
     await click('.hr-day[data-day="0"] .hr-open')
     expect(($('.hr-day[data-day="0"] .hr-slots') as HTMLInputElement).disabled).toBe(true)

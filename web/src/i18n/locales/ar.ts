@@ -532,6 +532,7 @@ const catalogue: Catalogue = {
   'common.pagePlaceholder': "ستُنفَّذ هذه الصفحة في مهمة لاحقة وفقًا لوثيقة التصميم",
   'common.parens': " ({text})",
   'common.prevPage': "الصفحة السابقة",
+  'common.recordUnreadable': "لم يتضمن رد الخادم البيانات المتوقعة",
   'common.reload': "إعادة التحميل",
   'common.removeNamed': "إزالة {name}",
   'common.save': "حفظ",

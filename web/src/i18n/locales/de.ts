@@ -532,6 +532,7 @@ const catalogue: Catalogue = {
   'common.pagePlaceholder': "Diese Seite wird in einer späteren Aufgabe gemäß Designdokument umgesetzt",
   'common.parens': " ({text})",
   'common.prevPage': "Vorherige Seite",
+  'common.recordUnreadable': "Die Antwort des Servers enthielt nicht die erwarteten Daten",
   'common.reload': "Neu laden",
   'common.removeNamed': "{name} entfernen",
   'common.save': "Speichern",

@@ -532,6 +532,7 @@ const catalogue: Catalogue = {
   'common.pagePlaceholder': "This page is implemented in a later task, following the design doc",
   'common.parens': " ({text})",
   'common.prevPage': "Previous page",
+  'common.recordUnreadable': "The server's answer did not hold the expected data",
   'common.reload': "Reload",
   'common.removeNamed': "Remove {name}",
   'common.save': "Save",

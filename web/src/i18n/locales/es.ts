@@ -532,6 +532,7 @@ const catalogue: Catalogue = {
   'common.pagePlaceholder': "Esta página se implementará en una tarea posterior, según el documento de diseño",
   'common.parens': " ({text})",
   'common.prevPage': "Página anterior",
+  'common.recordUnreadable': "La respuesta del servidor no contenía los datos esperados",
   'common.reload': "Recargar",
   'common.removeNamed': "Quitar {name}",
   'common.save': "Guardar",

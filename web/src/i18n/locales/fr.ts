@@ -532,6 +532,7 @@ const catalogue: Catalogue = {
   'common.pagePlaceholder': "Cette page sera réalisée dans une tâche ultérieure, conformément au document de conception",
   'common.parens': " ({text})",
   'common.prevPage': "Page précédente",
+  'common.recordUnreadable': "La réponse du serveur ne contenait pas les données attendues",
   'common.reload': "Recharger",
   'common.removeNamed': "Retirer {name}",
   'common.save': "Enregistrer",

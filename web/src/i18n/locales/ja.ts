@@ -532,6 +532,7 @@ const catalogue: Catalogue = {
   'common.pagePlaceholder': "このページは設計書に沿って後続のタスクで実装されます",
   'common.parens': "（{text}）",
   'common.prevPage': "前のページ",
+  'common.recordUnreadable': "サーバーの応答に必要なデータが含まれていませんでした",
   'common.reload': "再読み込み",
   'common.removeNamed': "{name} を削除",
   'common.save': "保存",

@@ -532,6 +532,7 @@ const catalogue: Catalogue = {
   'common.pagePlaceholder': "이 페이지는 설계 문서에 따라 이후 작업에서 구현됩니다",
   'common.parens': " ({text})",
   'common.prevPage': "이전 페이지",
+  'common.recordUnreadable': "서버 응답에 필요한 데이터가 없습니다",
   'common.reload': "다시 불러오기",
   'common.removeNamed': "{name} 제거",
   'common.save': "저장",

@@ -532,6 +532,7 @@ const catalogue: Catalogue = {
   'common.pagePlaceholder': "Эта страница будет реализована в одной из следующих задач по макету",
   'common.parens': " ({text})",
   'common.prevPage': "Предыдущая страница",
+  'common.recordUnreadable': "Ответ сервера не содержит ожидаемых данных",
   'common.reload': "Перезагрузить",
   'common.removeNamed': "Убрать {name}",
   'common.save': "Сохранить",

@@ -532,6 +532,7 @@ const catalogue: Catalogue = {
   'common.pagePlaceholder': "该页面在后续任务中按设计稿实现",
   'common.parens': "（{text}）",
   'common.prevPage': "上一页",
+  'common.recordUnreadable': "服务器的应答中没有所需的数据",
   'common.reload': "重新加载",
   'common.removeNamed': "移除 {name}",
   'common.save': "保存",

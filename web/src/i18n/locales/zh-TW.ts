@@ -532,6 +532,7 @@ const catalogue: Catalogue = {
   'common.pagePlaceholder': "此頁面將於後續任務中依設計稿實作",
   'common.parens': "（{text}）",
   'common.prevPage': "上一頁",
+  'common.recordUnreadable': "伺服器的回應中沒有所需的資料",
   'common.reload': "重新載入",
   'common.removeNamed': "移除 {name}",
   'common.save': "儲存",
