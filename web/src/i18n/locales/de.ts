@@ -1031,6 +1031,7 @@ const catalogue: Catalogue = {
   'kb.emptyEntries': "Noch keine Einträge — oben rechts einen hinzufügen oder ein Dokument importieren",
   'kb.emptyPending': "Keine offenen Fragen",
   'kb.enableHint': "Aktiviert (deaktivierte Einträge werden von der KI-Suche ausgeschlossen)",
+  'kb.entryNotFound': "Dieser Eintrag wurde nicht gefunden; vielleicht wurde er gelöscht. Speichern ist aus, bis er gefunden ist.",
   'kb.genEntry': "Eintrag erstellen",
   'kb.genOk': "Eintrag erstellt – der Index wird neu aufgebaut",
   'kb.genPrompt': "Geben Sie die Standardantwort auf „{q}“ ein (sie wird ein Eintrag und indexiert)",

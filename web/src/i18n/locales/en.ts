@@ -1031,6 +1031,7 @@ const catalogue: Catalogue = {
   'kb.emptyEntries': "No entries yet — add one or import a document from the top right",
   'kb.emptyPending': "No questions waiting to be covered",
   'kb.enableHint': "Enabled (disabled entries are excluded from AI retrieval)",
+  'kb.entryNotFound': "This entry was not found; it may have been deleted. Saving is off until it is found.",
   'kb.genEntry': "Create entry",
   'kb.genOk': "Entry created — the index is rebuilding",
   'kb.genPrompt': "Enter the standard answer to \"{q}\" (it becomes an entry and is indexed)",

@@ -1031,6 +1031,7 @@ const catalogue: Catalogue = {
   'kb.emptyEntries': "Aún no hay entradas: añade una o importa un documento desde arriba a la derecha",
   'kb.emptyPending': "No hay preguntas pendientes de cubrir",
   'kb.enableHint': "Activada (las entradas desactivadas no se usan en las búsquedas de la IA)",
+  'kb.entryNotFound': "No se encontró esta entrada; puede que se haya eliminado. No se puede guardar hasta encontrarla.",
   'kb.genEntry': "Crear entrada",
   'kb.genOk': "Entrada creada: el índice se está reconstruyendo",
   'kb.genPrompt': "Escribe la respuesta estándar a «{q}» (se crea una entrada y se indexa)",

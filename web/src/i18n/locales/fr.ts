@@ -1031,6 +1031,7 @@ const catalogue: Catalogue = {
   'kb.emptyEntries': "Aucune entrée — ajoutez-en une ou importez un document en haut à droite",
   'kb.emptyPending': "Aucune question en attente",
   'kb.enableHint': "Activée (les entrées désactivées sont exclues des recherches de l'IA)",
+  'kb.entryNotFound': "Cette entrée est introuvable ; elle a peut-être été supprimée. L’enregistrement est désactivé tant qu’elle n’est pas retrouvée.",
   'kb.genEntry': "Créer une entrée",
   'kb.genOk': "Entrée créée — l’index est en cours de reconstruction",
   'kb.genPrompt': "Saisissez la réponse type à « {q} » (elle devient une entrée et est indexée)",

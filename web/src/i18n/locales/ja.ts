@@ -1031,6 +1031,7 @@ const catalogue: Catalogue = {
   'kb.emptyEntries': "項目はまだありません。右上から追加するか、ドキュメントを取り込んでください",
   'kb.emptyPending': "補充待ちの質問はありません",
   'kb.enableHint': "有効（無効にすると AI の検索対象外になります）",
+  'kb.entryNotFound': "この項目が見つかりません。削除された可能性があります。見つかるまで保存できません。",
   'kb.genEntry': "項目を作成",
   'kb.genOk': "項目を作成しました — インデックスを再構築中です",
   'kb.genPrompt': "「{q}」の標準回答を入力してください（項目として作成し索引に追加します）",

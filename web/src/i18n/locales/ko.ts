@@ -1031,6 +1031,7 @@ const catalogue: Catalogue = {
   'kb.emptyEntries': "아직 항목이 없습니다. 오른쪽 위에서 추가하거나 문서를 가져오세요",
   'kb.emptyPending': "보완할 질문이 없습니다",
   'kb.enableHint': "사용 (사용 중지된 항목은 AI 검색에서 제외됩니다)",
+  'kb.entryNotFound': "이 항목을 찾을 수 없습니다. 삭제되었을 수 있습니다. 찾을 때까지 저장할 수 없습니다.",
   'kb.genEntry': "항목 만들기",
   'kb.genOk': "항목을 만들었습니다 — 색인을 다시 만드는 중입니다",
   'kb.genPrompt': "\"{q}\"에 대한 표준 답변을 입력하세요(항목으로 만들어 색인에 추가합니다)",

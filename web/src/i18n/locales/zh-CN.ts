@@ -1031,6 +1031,7 @@ const catalogue: Catalogue = {
   'kb.emptyEntries': "暂无条目，点击右上角新增或导入文档",
   'kb.emptyPending': "暂无待补充问题",
   'kb.enableHint': "启用（停用后不参与 AI 检索）",
+  'kb.entryNotFound': "未找到该条目，可能已被删除。找到之前无法保存。",
   'kb.genEntry': "一键生成条目",
   'kb.genOk': "条目已生成，索引重建中",
   'kb.genPrompt': "为「{q}」填写标准答案（生成条目并入索引）",

@@ -1031,6 +1031,7 @@ const catalogue: Catalogue = {
   'kb.emptyEntries': "暫無條目，點擊右上角新增或匯入文件",
   'kb.emptyPending': "暫無待補充問題",
   'kb.enableHint': "啟用（停用後不參與 AI 檢索）",
+  'kb.entryNotFound': "找不到此條目，可能已被刪除。找到之前無法儲存。",
   'kb.genEntry': "一鍵產生條目",
   'kb.genOk': "條目已產生，索引重建中",
   'kb.genPrompt': "為「{q}」填寫標準答案（產生條目並加入索引）",
