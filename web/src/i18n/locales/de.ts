@@ -1371,7 +1371,7 @@ const catalogue: Catalogue = {
   'pf.phoneCodePh': "SMS-Code",
   'pf.phoneNeedsActivate': "Diese Nummer hat ein Administrator eingetragen; sie ist noch nicht bestätigt und kann nicht für die SMS-Anmeldung genutzt werden.",
   'pf.phonePh': "Für die SMS-Anmeldung",
-  'pf.phoneVerifyHint': "Code anfordern, eingeben und speichern: Die Nummer gilt, sobald sie bestätigt ist.",
+  'pf.phoneVerifyHint': "Mit dieser Nummer können Sie sich anmelden, daher erfordert eine Änderung eine SMS-Bestätigung",
   'pf.prefsSaved': "Einstellungen gespeichert",
   'pf.pwdChanged': "Passwort geändert – alle anderen Geräte wurden abgemeldet",
   'pf.pwdHelp': "Nach der Änderung werden alle anderen Geräte abgemeldet; dieses bleibt angemeldet.",

@@ -1371,7 +1371,7 @@ const catalogue: Catalogue = {
   'pf.phoneCodePh': "SMS code",
   'pf.phoneNeedsActivate': "This number was entered by an administrator and is not verified yet, so it cannot be used for SMS login.",
   'pf.phonePh': "Used for SMS sign-in",
-  'pf.phoneVerifyHint': "Get a code, enter it and save: the number takes effect once it is verified.",
+  'pf.phoneVerifyHint': "This number can log you in, so changing it requires SMS verification",
   'pf.prefsSaved': "Preferences saved",
   'pf.pwdChanged': "Password changed — all other devices have been signed out",
   'pf.pwdHelp': "After the change, every other device is signed out; this one stays signed in.",

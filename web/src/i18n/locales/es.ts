@@ -1371,7 +1371,7 @@ const catalogue: Catalogue = {
   'pf.phoneCodePh': "Código SMS",
   'pf.phoneNeedsActivate': "Este número lo introdujo un administrador y aún no está verificado, por lo que no sirve para iniciar sesión por SMS.",
   'pf.phonePh': "Para iniciar sesión por SMS",
-  'pf.phoneVerifyHint': "Pide un código, introdúcelo y guarda: el número se aplica cuando esté verificado.",
+  'pf.phoneVerifyHint': "Este número permite iniciar sesión, así que cambiarlo requiere verificación por SMS",
   'pf.prefsSaved': "Preferencias guardadas",
   'pf.pwdChanged': "Contraseña cambiada: se ha cerrado la sesión en todos los demás dispositivos",
   'pf.pwdHelp': "Tras el cambio se cerrará la sesión en los demás dispositivos; en este seguirá abierta.",

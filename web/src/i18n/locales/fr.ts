@@ -1371,7 +1371,7 @@ const catalogue: Catalogue = {
   'pf.phoneCodePh': "Code SMS",
   'pf.phoneNeedsActivate': "Ce numéro a été saisi par un administrateur et n’est pas encore vérifié : il ne permet pas la connexion par SMS.",
   'pf.phonePh': "Pour la connexion par SMS",
-  'pf.phoneVerifyHint': "Demandez un code, saisissez-le et enregistrez : le numéro s’applique une fois vérifié.",
+  'pf.phoneVerifyHint': "Ce numéro permet de se connecter : le changer demande une vérification par SMS",
   'pf.prefsSaved': "Préférences enregistrées",
   'pf.pwdChanged': "Mot de passe changé — tous les autres appareils ont été déconnectés",
   'pf.pwdHelp': "Après le changement, tous les autres appareils sont déconnectés ; celui-ci reste connecté.",

@@ -1371,7 +1371,7 @@ const catalogue: Catalogue = {
   'pf.phoneCodePh': "SMS コード",
   'pf.phoneNeedsActivate': "この番号は管理者が入力したもので、まだ確認されていないため、SMS サインインには使えません。",
   'pf.phonePh': "SMS サインインに使用",
-  'pf.phoneVerifyHint': "コードを取得して入力し、保存してください。確認が済むと番号が有効になります。",
+  'pf.phoneVerifyHint': "この番号はログインに使えるため、変更には SMS 認証が必要です",
   'pf.prefsSaved': "設定を保存しました",
   'pf.pwdChanged': "パスワードを変更しました。他のすべての端末はサインアウトされました",
   'pf.pwdHelp': "変更すると他のすべての端末はサインアウトされ、この端末はサインインしたままになります。",

@@ -1371,7 +1371,7 @@ const catalogue: Catalogue = {
   'pf.phoneCodePh': "SMS 코드",
   'pf.phoneNeedsActivate': "이 번호는 관리자가 입력했으며 아직 인증되지 않아 SMS 로그인에 사용할 수 없습니다.",
   'pf.phonePh': "SMS 로그인에 사용",
-  'pf.phoneVerifyHint': "코드를 받아 입력한 뒤 저장하세요. 인증이 끝나야 번호가 적용됩니다.",
+  'pf.phoneVerifyHint': "이 번호로 로그인할 수 있으므로 번호를 바꾸려면 SMS 인증이 필요합니다",
   'pf.prefsSaved': "환경설정이 저장되었습니다",
   'pf.pwdChanged': "비밀번호가 변경되었습니다 — 다른 모든 기기에서 로그아웃되었습니다",
   'pf.pwdHelp': "변경하면 다른 모든 기기에서 로그아웃되며 이 기기는 로그인 상태가 유지됩니다.",

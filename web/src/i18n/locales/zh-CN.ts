@@ -1371,7 +1371,7 @@ const catalogue: Catalogue = {
   'pf.phoneCodePh': "短信验证码",
   'pf.phoneNeedsActivate': "这个号码由管理员填写，尚未验证，暂时不能用于验证码登录。",
   'pf.phonePh': "用于短信验证码登录",
-  'pf.phoneVerifyHint': "获取验证码并填写后点击保存，号码验证通过后才会生效。",
+  'pf.phoneVerifyHint': "手机号可用于登录，换号需短信验证",
   'pf.prefsSaved': "偏好已保存",
   'pf.pwdChanged': "密码已修改，其他设备登录态已全部退出",
   'pf.pwdHelp': "修改后，其他设备上的登录将全部退出，本设备保持登录。",

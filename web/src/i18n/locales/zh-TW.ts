@@ -1371,7 +1371,7 @@ const catalogue: Catalogue = {
   'pf.phoneCodePh': "簡訊驗證碼",
   'pf.phoneNeedsActivate': "這個號碼由管理員填寫，尚未驗證，暫時不能用於驗證碼登入。",
   'pf.phonePh': "用於簡訊驗證碼登入",
-  'pf.phoneVerifyHint': "取得驗證碼並填寫後按儲存，號碼驗證通過後才會生效。",
+  'pf.phoneVerifyHint': "手機號碼可用於登入，換號需簡訊驗證",
   'pf.prefsSaved': "偏好已儲存",
   'pf.pwdChanged': "密碼已修改，其他裝置的登入狀態已全部登出",
   'pf.pwdHelp': "修改後，其他裝置上的登入將全部登出，本裝置保持登入。",
