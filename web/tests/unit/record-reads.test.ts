@@ -1,0 +1,468 @@
+// A read that holds no record is a failed read. Every read of a record or a
+// settings document that a page edits is fed `{}`, an HTML error page (what a
+// proxy or a captive portal sends with a 200), a list, an object of none of
+// the record's members and a 500: the reader rejects, errorText tells why,
+// and the page shows its error with a reload, keeps every control that sends
+// off, sends nothing when they are clicked, and saves again once a reload
+// read the record. The first table names the readers, the second the pages.
+import { afterEach, beforeAll, describe, expect, it } from 'vitest'
+import type { Component } from 'vue'
+import { apiClient, errorText } from '@/api/http'
+import { setLang, translate } from '@/i18n'
+import { NotRecordError, readRecord } from '@/kit/answer'
+import { useSettingsDoc } from '@/kit/settings'
+import type { Answer } from './fake-http'
+import { $, cleanup, click, idle, mountPage, setValue, type Page } from './page-harness'
+
+type Fn = (...args: unknown[]) => Promise<unknown>
+const modules = import.meta.glob('../../src/api/*.ts', { eager: true }) as Record<string, Record<string, unknown>>
+function fnOf(name: string): Fn {
+  const [mod, fn] = name.split('.')
+  const found = Object.entries(modules).find(([f]) => f.endsWith(`/${mod}.ts`))?.[1]?.[fn]
+  if (typeof found !== 'function') throw new Error('no function ' + name)
+  return found as Fn
+}
+
+const HTML = '<!doctype html><html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1></body></html>'
+/** What errorText says of an answer that is not the record. */
+const NOT_RECORD = "The server's answer did not hold the expected data"
+
+/** Answers that are not the record, each read with a 200. */
+const JUNK: [string, unknown][] = [
+  ['{}', {}],
+  ['an HTML page', HTML],
+  ['a list', [{ id: 1, name: 'Row' }]],
+  ['an object of none of its members', { code: 0, message: 'ok' }],
+]
+
+const original = apiClient.defaults.adapter
+beforeAll(() => setLang('en'))
+afterEach(() => {
+  apiClient.defaults.adapter = original
+  localStorage.clear()
+})
+
+/** Answers `path` with `answer` and every other path from `others`. */
+function answerWith(path: string, answer: { status: number; data: unknown }, others: Record<string, unknown> = {}) {
+  apiClient.defaults.adapter = async (config) => {
+    const url = config.url ?? ''
+    const a = url === path ? answer : { status: url in others ? 200 : 404, data: others[url] ?? { message: 'no route ' + url } }
+    const response = { data: a.data, status: a.status, statusText: String(a.status), headers: {}, config, request: {} }
+    if (a.status >= 200 && a.status < 300) return response
+    throw Object.assign(new Error('status ' + a.status), { response, isAxiosError: true })
+  }
+}
+
+interface Read {
+  /** "module.function" */
+  name: string
+  args?: unknown[]
+  /** the record's path */
+  path: string
+  /** the smallest answer that is the record */
+  valid: unknown
+  /** the other reads of the call, answered as they should be */
+  others?: Record<string, unknown>
+}
+
+/** Every read of a record or settings document that a page edits (or saves from). */
+const READS: Read[] = [
+  { name: 'admin.getTenantSettings', path: '/admin/settings', valid: { name: 'Acme' } },
+  { name: 'ai.readAi', path: '/admin/settings', valid: { ai_settings: { enabled: true } }, others: { '/admin/models': { chat: [] } } },
+  { name: 'hours.readHours', path: '/admin/settings', valid: { timezone: 'UTC' } },
+  { name: 'channels.getChannel', args: [3], path: '/admin/channels/3', valid: { id: 3 } },
+  { name: 'crm.readCrmSettings', path: '/admin/crm-settings', valid: { customer_claim_enabled: false } },
+  { name: 'crm.getCustomer', args: [5], path: '/agent/customers/5', valid: { id: 5 } },
+  { name: 'data.getNotifySettings', path: '/admin/notify-settings', valid: { sms_balance: 0 } },
+  { name: 'platform.readPlatformSettings', path: '/platform/settings', valid: { basic: { platform_name: 'P' } } },
+  { name: 'site.readSiteMember', args: ['site_about'], path: '/platform/settings', valid: { sms: {} } },
+  { name: 'portal.readProfile', path: '/portal/profile', valid: { ref_code: 'REX1' } },
+  { name: 'account.getMe', path: '/auth/me', valid: { id: 2 } },
+  { name: 'admin.groupMembers', args: [4], path: '/admin/groups/4/members', valid: { agents: [] } },
+  { name: 'visitors.getVisitor', args: [9], path: '/agent/visitors/9', valid: { id: 9 } },
+]
+
+describe('record readers refuse an answer that is not their record', () => {
+  it.each(READS.map((r) => [r.name, r] as const))('%s', async (_n, r) => {
+    const call = () => fnOf(r.name)(...(r.args ?? []))
+    answerWith(r.path, { status: 200, data: r.valid }, r.others)
+    await expect(call()).resolves.toBeTruthy()
+
+    const problems: string[] = []
+    for (const [kind, data, status, told] of [
+      ...JUNK.map(([k, d]) => [k, d, 200, NOT_RECORD] as const),
+      ['null', null, 200, NOT_RECORD],
+      ['a 500', { message: 'Store down' }, 500, 'Store down'],
+    ] as const) {
+      answerWith(r.path, { status, data }, r.others)
+      const outcome = await call().then(
+        (v) => `resolved with ${JSON.stringify(v)}`,
+        (e: unknown) => errorText(e),
+      )
+      if (outcome !== told) problems.push(`${kind}: ${outcome}`)
+    }
+    expect(problems).toEqual([])
+  })
+
+  it.each([
+    ['an object with one of the members', { b: 0 }, true],
+    ['a member that is null counts as absent', { a: null }, false],
+    ['members of another record', { c: 1 }, false],
+    ['text', 'a', false],
+    ['a list', [{ a: 1 }], false],
+  ])('readRecord: %s', (_n, v, ok) => {
+    const read = () => readRecord(v, ['a', 'b'])
+    if (ok) expect(read()).toBe(v)
+    else expect(read).toThrow(NotRecordError)
+  })
+
+  it('a settings document whose read answers no record is a failed read: no save', async () => {
+    const doc = useSettingsDoc(
+      () => ({ name: '' }),
+      async () => HTML,
+    )
+    expect(await doc.load()).toBe(false)
+    expect([doc.loadError.value, doc.canSave.value, doc.doc.name]).toEqual([translate('common.recordUnreadable'), false, ''])
+  })
+})
+
+// ---- the pages ----
+
+interface Editor {
+  name: string
+  /** the page, where it is mounted, and its other reads answered */
+  view: () => Promise<{ default: Component }>
+  path: string
+  pattern?: string
+  storage?: Record<string, string>
+  others?: (http: Page['http']) => void
+  /** the record's read */
+  read: string
+  valid: unknown
+  /** what the user does once the page is shown (a tab, a dialog) */
+  prepare?: () => Promise<void>
+  /** the failed read's box ('' when the page shows none of its own yet) */
+  error: string
+  /** the box tells the reason (a page may show its own text instead) */
+  tells?: boolean
+  /** reads again as the user would; default the button in the error box */
+  reload?: () => Promise<void>
+  /** what the user types before trying to save */
+  type?: () => Promise<void>
+  /** every control that sends the record */
+  saves: string[]
+  /** an empty state the page must not show while its read failed */
+  empty?: string
+}
+
+const PLATFORM = { platform_token: 'P' }
+const ADMIN = { role: '1' }
+
+const EDITORS: Editor[] = [
+  {
+    name: 'tenant settings',
+    view: () => import('@/views/merchant/TenantSettingsView.vue'),
+    path: '/merchant/settings',
+    storage: ADMIN,
+    others: (h) => h.on('GET', '/admin/compliance', { body: {} }),
+    read: '/admin/settings',
+    valid: { name: 'Acme', default_lang: 'en', timezone: 'UTC', limit_settings: {} },
+    error: '.ts-load-error',
+    type: () => setValue('#ts-name', 'Typed name'),
+    saves: ['.ts-save'],
+  },
+  {
+    name: 'AI settings',
+    view: () => import('@/views/merchant/AiSettingsView.vue'),
+    path: '/merchant/ai',
+    storage: ADMIN,
+    others: (h) => h.on('GET', '/admin/models', { body: { chat: [] } }).on('GET', '/admin/sensitive-words', { body: { items: [] } }),
+    read: '/admin/settings',
+    valid: { chat_model_id: 1, credits_balance: 500, ai_settings: {}, limit_settings: {} },
+    error: '.ai-load-error',
+    saves: ['.ai-save-model', '.ai-save-handoff', '.ai-save-limits', '.ai-save-translate', '.ai-save-switches'],
+  },
+  {
+    name: 'opening hours',
+    view: () => import('@/views/merchant/HoursView.vue'),
+    path: '/merchant/hours',
+    storage: ADMIN,
+    read: '/admin/settings',
+    valid: { timezone: 'UTC', business_hours: { enabled: true } },
+    error: '.hr-load-error',
+    saves: ['.hr-save'],
+  },
+  {
+    name: 'channel detail',
+    view: () => import('@/views/merchant/ChannelDetailView.vue'),
+    path: '/merchant/channel/3',
+    pattern: '/merchant/channel/:id',
+    storage: ADMIN,
+    others: (h) =>
+      h
+        .on('GET', '/admin/settings', { body: { public_url: '' } })
+        .on('GET', '/agent/kb/categories', { body: { items: [] } })
+        .on('GET', '/admin/groups', { body: { items: [] } })
+        .on('GET', '/admin/quick-questions', { body: { items: [] } }),
+    read: '/admin/channels/3',
+    valid: { id: 3, name: 'Web', status: 0, widget_key: 'wk1', settings: {}, kb_scope: null, group_id: null },
+    error: '.cd-load-error',
+    saves: ['.cd-save'],
+  },
+  {
+    name: 'CRM access',
+    view: () => import('@/views/merchant/CustomerSettingsView.vue'),
+    path: '/merchant/crm',
+    storage: ADMIN,
+    read: '/admin/crm-settings',
+    valid: { customer_visibility: 'own', customer_claim_enabled: true },
+    prepare: () => click('[data-tab="access"]'),
+    error: '.access-load-error',
+    saves: ['.access .save'],
+  },
+  {
+    name: 'team: group members',
+    view: () => import('@/views/merchant/TeamView.vue'),
+    path: '/merchant/team',
+    storage: ADMIN,
+    others: (h) =>
+      h
+        .on('GET', '/admin/labels', { body: { items: [] } })
+        .on('GET', '/admin/groups', { body: { items: [{ id: 4, name: 'Pre-sales', member_count: 1, leader_names: '', channel_count: 0 }] } }),
+    read: '/admin/groups/4/members',
+    valid: { agents: [{ id: 1, name: 'Ada', group_id: 4 }], members: [{ id: 1, is_leader: false }] },
+    prepare: async () => {
+      await click('.tm-tab[data-tab="groups"]')
+      await click('.tm-row[data-id="4"] [data-act="members"]')
+    },
+    error: '.gm-error',
+    // the dialog reads again when it is opened again
+    reload: async () => {
+      await click('[data-modal="group-members"] .m-close')
+      await click('.tm-row[data-id="4"] [data-act="members"]')
+    },
+    saves: ['.gm-save'],
+  },
+  {
+    name: 'notifications',
+    view: () => import('@/views/merchant/DataView.vue'),
+    path: '/merchant/data',
+    storage: ADMIN,
+    others: (h) => h.on('GET', '/admin/data-export', { body: { items: [] } }),
+    read: '/admin/notify-settings',
+    valid: { notify_settings: {}, sms_balance: 5, email_available: true },
+    prepare: () => click('.dv-tab[data-tab="notify"]'),
+    error: '.nf-load-error',
+    saves: ['.nf-save'],
+  },
+  {
+    name: 'knowledge-base editor',
+    view: () => import('@/views/merchant/KbEditView.vue'),
+    path: '/merchant/kb/edit?id=4',
+    pattern: '/merchant/kb/edit',
+    storage: ADMIN,
+    others: (h) => h.on('GET', '/agent/kb/categories', { body: { items: [] } }),
+    read: '/agent/kb/entries',
+    valid: { items: [{ id: 4, title: 'Opening hours', content: '9:00-18:00', category_id: null, enabled: false }], total: 1 },
+    // a list answer that holds no entries is the entry not found
+    error: '.kbe-load-error, .kbe-not-found',
+    tells: false,
+    saves: ['.kbe-save'],
+  },
+  {
+    name: 'platform settings',
+    view: () => import('@/views/platform/SettingsView.vue'),
+    path: '/platform/settings',
+    storage: PLATFORM,
+    others: (h) =>
+      h
+        .on('GET', '/platform/invite-codes', { body: { items: [] } })
+        .on('GET', '/platform/smtp-accounts', { body: { items: [] } })
+        .on('GET', '/platform/settings/enc-key', { body: { fingerprint: 'FP', rotated_at: '' } })
+        .on('GET', '/platform/sensitive-words', { body: { items: [] } }),
+    read: '/platform/settings',
+    valid: { basic: { platform_name: 'Acme', site_url: 'https://acme.test', contact: 'ops@acme.test' } },
+    error: '.ps-load-error',
+    // every tab's save, the first tab's (name, site address, contact) first
+    saves: ['[data-panel=basic] .ps-save', '.ps-save'],
+  },
+  {
+    name: 'payment channels',
+    view: () => import('@/views/platform/PaymentView.vue'),
+    path: '/platform/payment',
+    storage: PLATFORM,
+    read: '/platform/settings',
+    valid: { public_url: 'https://pay.test', payment: { simulate: false, providers: [{ code: 'main-1', kind: 'openpay', name: 'Main', enabled: true }] } },
+    error: '.pay-load-error',
+    saves: ['.pay-sim', '.pay-add', '.ch-toggle', '.ch-del'],
+    // "No payment channel configured" while two are stored
+    empty: '.empty-row:not([data-error])',
+  },
+  {
+    name: 'commission rules',
+    view: () => import('@/views/platform/CommissionsView.vue'),
+    path: '/platform/commission',
+    storage: PLATFORM,
+    others: (h) => h.on('GET', '/platform/withdrawals', { body: { items: [], total: 0 } }),
+    read: '/platform/settings',
+    valid: { commission: { default_rate: 15 } },
+    prepare: () => click('.cm-tab[data-tab=rules]'),
+    error: '.cm-rules-error',
+    saves: ['.cm-save-rules'],
+  },
+  {
+    name: 'public website editor',
+    view: () => import('@/views/platform/SiteView.vue'),
+    path: '/platform/site',
+    storage: PLATFORM,
+    others: (h) => h.on('GET', '/platform/site/channels', { body: { items: [] } }).on('GET', '/platform/site/contents', { body: { items: [] } }),
+    read: '/platform/settings',
+    valid: { site_basic: { slogan: 'Live slogan' } },
+    prepare: () => click('.st-tab[data-tab=basic]'),
+    error: '.st-load-error',
+    saves: ['.sb-save'],
+  },
+  {
+    name: 'agent profile',
+    view: () => import('@/views/app/ProfileView.vue'),
+    path: '/app/profile',
+    read: '/auth/me',
+    valid: { id: 2, name: 'Alex', display_name: 'Alex', phone: '13800000002', work_lang: 'en' },
+    prepare: () => click('.pf-tab[data-tab="prefs"]'),
+    error: '.pf-load-error',
+    saves: ['.prefs-save'],
+  },
+  {
+    name: 'reseller profile',
+    view: () => import('@/views/portal/PortalProfileView.vue'),
+    path: '/portal/profile',
+    storage: { portal_token: 'R' },
+    read: '/portal/profile',
+    valid: { ref_code: 'REX1', name: 'Rex', email: 'rex@demo.test', phone: '' },
+    // the page's own display of a failed read comes with the rule that a
+    // failed read is never an empty state; here: nothing can be saved
+    error: '',
+    saves: ['.pp-save'],
+  },
+]
+
+let page: Page | undefined
+afterEach(() => {
+  cleanup(page)
+  page = undefined
+})
+
+beforeAll(async () => {
+  await Promise.all(EDITORS.map((e) => e.view()))
+}, 120_000)
+
+async function openEditor(e: Editor, read: Answer): Promise<Page> {
+  page = await mountPage((await e.view()).default, {
+    path: e.path,
+    pattern: e.pattern,
+    storage: e.storage,
+    routes: (http) => {
+      e.others?.(http)
+      http.on('GET', e.read, read)
+    },
+  })
+  await e.prepare?.()
+  return page
+}
+
+/** `child` inside any of the boxes `boxes` names. */
+const inside = (boxes: string, child: string) => boxes.split(', ').map((b) => `${b} ${child}`).join(', ')
+const controls = (e: Editor) => e.saves.flatMap((sel) => [...document.querySelectorAll<HTMLButtonElement>(sel)])
+const writes = (p: Page) => p.http.requests.filter((r) => r.method !== 'GET').map((r) => `${r.method} ${r.url}`)
+
+const ANSWERS: [string, Answer, string][] = [
+  ...JUNK.map(([k, body]) => [k, { body }, NOT_RECORD] as [string, Answer, string]),
+  ['a 500', { status: 500, body: { message: 'Store down' } }, 'Store down'],
+]
+
+describe('an editor whose read holds no record saves nothing over it', () => {
+  const cases = EDITORS.flatMap((e) => ANSWERS.map(([kind, answer, told]) => [e.name, kind, e, answer, told] as const))
+  it.each(cases)('%s, answered %s: error with a reload, nothing sent; a reload that reads the record saves', async (_n, _k, e, answer, told) => {
+    const p = await openEditor(e, answer)
+    if (e.error) {
+      const box = $(e.error)
+      expect(box).not.toBeNull()
+      if (e.tells !== false) expect(box!.textContent).toContain(told)
+      if (!e.reload) expect($(inside(e.error, 'button'))).not.toBeNull()
+    }
+    if (e.empty) expect($(e.empty)).toBeNull()
+    await e.type?.()
+    for (const c of controls(e)) {
+      expect([c.className, c.disabled]).toEqual([c.className, true])
+      c.click()
+      await idle()
+    }
+    expect(writes(p)).toEqual([])
+
+    // the same page, once a read holds the record: the error goes and saving works
+    p.http.on('GET', e.read, { body: e.valid })
+    if (e.reload) await e.reload()
+    else if (e.error) await click(inside(e.error, 'button'))
+    else {
+      cleanup(p)
+      page = await openEditor(e, { body: e.valid })
+    }
+    if (e.error) expect($(e.error)).toBeNull()
+    const now = controls(e)
+    expect(now.length).toBeGreaterThan(0)
+    expect(now.filter((c) => c.disabled).map((c) => c.className)).toEqual([])
+  })
+})
+
+describe('knowledge-base editor: an entry the list does not hold', () => {
+  const entry = (id: number) => ({ id, title: id === 4 ? 'Opening hours' : `Entry ${id}`, content: `Text ${id}`, category_id: 2, enabled: false })
+  /** Entries `from` down to 1, newest first, 20 a page. */
+  const pageOf = (from: number, page: number) => {
+    const all = Array.from({ length: from }, (_, i) => entry(from - i))
+    return { items: all.slice((page - 1) * 20, page * 20), total: all.length }
+  }
+  async function openKb(list: (page: number, call: number) => unknown): Promise<Page> {
+    let call = 0
+    page = await mountPage((await import('@/views/merchant/KbEditView.vue')).default, {
+      path: '/merchant/kb/edit?id=4',
+      pattern: '/merchant/kb/edit',
+      storage: ADMIN,
+      routes: (http) =>
+        http
+          .on('GET', '/agent/kb/categories', { body: { items: [{ id: 2, name: 'Hours' }] } })
+          .on('GET', '/agent/kb/entries', (req) => ({ body: list(Number(req.params?.page), ++call) }))
+          .on('PUT', '/agent/kb/entries/4', { body: {} }),
+    })
+    return page
+  }
+  const save = () => $('.kbe-save') as HTMLButtonElement
+
+  it('deleted between two page reads (entry 4 moved onto the page already read): "not found", nothing saved; found on a reload, it saves', async () => {
+    // 24 entries when page 1 is read; entry 24 is deleted before page 2 is read
+    const p = await openKb((n, call) => (call === 1 ? pageOf(24, n) : pageOf(23, n)))
+    expect($('.kbe-not-found')!.textContent).toContain(translate('kb.entryNotFound'))
+    expect(save().disabled).toBe(true)
+    await setValue('#kbe-title', 'Typed over')
+    save().click()
+    await idle()
+    expect(writes(p)).toEqual([])
+
+    await click('.kbe-not-found button')
+    expect($('.kbe-not-found')).toBeNull()
+    expect(($('#kbe-title') as HTMLInputElement).value).toBe('Opening hours')
+    expect(save().disabled).toBe(false)
+    await click('.kbe-save')
+    expect(p.http.requests.filter((r) => r.method === 'PUT').map((r) => [r.url, r.data])).toEqual([
+      ['/agent/kb/entries/4', { category_id: 2, title: 'Opening hours', content: 'Text 4', enabled: false }],
+    ])
+  })
+
+  it('an empty list answer is "not found" too: the empty form is never saved', async () => {
+    const p = await openKb(() => ({ items: [], total: 0 }))
+    expect($('.kbe-not-found')).not.toBeNull()
+    expect(save().disabled).toBe(true)
+    save().click()
+    await idle()
+    expect(writes(p)).toEqual([])
+  })
+})
