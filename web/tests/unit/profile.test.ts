@@ -260,6 +260,7 @@ describe('profile page', () => {
       expect(http.requests.at(-1)!.data).toEqual({ phone: '13800000002' })
       expect(toasts()).toContainEqual(['success', 'Code sent'])
       expect($('.code-row').exists()).toBe(true)
+      expect($('.pf-help').text()).toBe('This number can log you in, so changing it requires SMS verification')
       expect($('.phone-activate').text()).toBe('Resend in 60s')
       expect(($('.phone-activate').element as HTMLButtonElement).disabled).toBe(true)
       vi.advanceTimersByTime(60_000)
