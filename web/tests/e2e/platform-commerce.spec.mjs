@@ -160,6 +160,23 @@ describe('payment channels', () => {
       assert.equal(await page.locator('.ch-row').count(), 2)
     })
   })
+
+  it('an HTML page in place of the settings is a failed read: the simulate switch removes no channel', async () => {
+    const html = '<!doctype html><html><body><h1>502 Bad Gateway</h1></body></html>'
+    api.setAnswer('GET', '/api/platform/settings', { status: 200, body: html, times: 1 })
+    await onPage('#/platform/payment', async (page) => {
+      await page.locator('.pay-load-error').waitFor()
+      assert.match(await page.locator('.pay-load-error').innerText(), /The server's answer did not hold the expected data/)
+      assert.equal(await page.locator('.empty-row[data-error]').count(), 1)
+      assert.equal(await page.locator('.pay-sim').isDisabled(), true)
+      await page.locator('.pay-sim').click({ force: true })
+      await page.locator('.pay-load-error .reload').click()
+      await page.locator('.pay-page[data-loaded="1"]').waitFor()
+      assert.equal(await page.locator('.ch-row').count(), 2)
+      assert.equal(requestsTo('PUT', '/api/platform/settings').length, 0)
+      assert.equal(api.state.platformSettings.payment.providers.length, 2)
+    })
+  })
 })
 
 describe('withdrawals', () => {

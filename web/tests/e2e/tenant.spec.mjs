@@ -102,6 +102,28 @@ describe('tenant settings', () => {
       await context.close()
     }
   })
+
+  it('a read that answers {} is a failed read: a name typed into the defaults is never saved', async () => {
+    api.setAnswer('GET', '/api/admin/settings', { status: 200, body: {} })
+    const { context, page } = await open('#/merchant/settings')
+    try {
+      const error = page.locator('.ts-load-error')
+      await error.waitFor()
+      assert.match(await error.innerText(), /The server's answer did not hold the expected data/)
+      await page.locator('#ts-name').fill('Typed over the defaults')
+      const save = page.locator('[data-pane="basic"] .ts-save')
+      assert.equal(await save.isDisabled(), true)
+      await save.click({ force: true })
+      api.setAnswer('GET', '/api/admin/settings', null)
+      await error.locator('button').click()
+      await page.locator('.ts-page[data-loaded="1"]').waitFor()
+      assert.equal(await page.locator('#ts-lang').inputValue(), 'zh-CN')
+      assert.equal(await page.locator('#ts-name').inputValue(), 'Demo Support Co.')
+      assert.equal(api.requests.filter((r) => r.method === 'PUT').length, 0)
+    } finally {
+      await context.close()
+    }
+  })
 })
 
 describe('agents', () => {
