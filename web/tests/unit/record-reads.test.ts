@@ -5,13 +5,14 @@
 // and the page shows its error with a reload, keeps every control that sends
 // off, sends nothing when they are clicked, and saves again once a reload
 // read the record. The first table names the readers, the second the pages.
-import { afterEach, beforeAll, describe, expect, it } from 'vitest'
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
+import { mount } from '@vue/test-utils'
 import type { Component } from 'vue'
 import { apiClient, errorText } from '@/api/http'
 import { setLang, translate } from '@/i18n'
 import { NotRecordError, readRecord } from '@/kit/answer'
 import { useSettingsDoc } from '@/kit/settings'
-import type { Answer } from './fake-http'
+import { installFakeHttp, type Answer } from './fake-http'
 import { $, cleanup, click, idle, mountPage, setValue, type Page } from './page-harness'
 
 type Fn = (...args: unknown[]) => Promise<unknown>
@@ -464,5 +465,28 @@ describe('knowledge-base editor: an entry the list does not hold', () => {
     save().click()
     await idle()
     expect(writes(p)).toEqual([])
+  })
+})
+
+describe('the idle lock reads its minutes from the tenant settings', () => {
+  afterEach(() => vi.useRealTimers())
+
+  it.each(JUNK)('answered %s: the minutes last read in this browser apply, not "never"', async (_k, body) => {
+    vi.useFakeTimers()
+    localStorage.setItem('token', 'T')
+    localStorage.setItem('idle_lock_min', '15')
+    await setLang('en')
+    installFakeHttp(apiClient).on('GET', '/admin/settings', { body })
+    const IdleLock = (await import('@/components/IdleLock.vue')).default
+    const wrapper = mount(IdleLock, { global: { mocks: { $t: translate } }, attachTo: document.body })
+    try {
+      await vi.advanceTimersByTimeAsync(0)
+      await vi.advanceTimersByTimeAsync(15 * 60_000 + 10_000)
+      expect(document.querySelector('.idle-lock')).not.toBeNull()
+      expect(localStorage.getItem('idle_lock_min')).toBe('15')
+    } finally {
+      wrapper.unmount()
+      document.body.innerHTML = ''
+    }
   })
 })
