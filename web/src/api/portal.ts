@@ -283,11 +283,12 @@ export async function cancelWithdrawal(id: number): Promise<void> {
   await apiClient.post(`/portal/withdrawals/${enc(id)}/cancel`, {})
 }
 
+/** The members of `ResellerProfile`: an answer with none of them is not the profile. */
+const PROFILE_MEMBERS = ['username', 'ref_code', 'commission_rate', 'name', 'email', 'phone', 'payee']
+
 /** The reseller's own record; an answer that is not it (text, an HTML page, `{}`) fails the read. */
 export async function readProfile(): Promise<ResellerProfile> {
-  const { data } = await apiClient.get('/portal/profile')
-  const members = ['username', 'ref_code', 'commission_rate', 'name', 'email', 'phone', 'payee']
-  return readRecord<ResellerProfile>(data, members, 'reseller profile')
+  return readRecord<ResellerProfile>((await apiClient.get('/portal/profile')).data, PROFILE_MEMBERS, 'reseller profile')
 }
 
 export async function sendPhoneCode(phone: string): Promise<void> {
