@@ -4,6 +4,8 @@
 // number or a text among the rows is dropped, so one bad entry never blanks
 // a page. Every list an API module hands to a page goes through `records`
 // (lists nested in a record, in a settings document or in a live frame too).
+// An answer that is not a list answer at all (`{}`, a text, a proxy's HTML
+// page) is a failed read (`UnreadableAnswer`), never an empty list.
 
 /** An id as one path segment. */
 export const enc = (id: number | string): string => encodeURIComponent(String(id))
@@ -24,9 +26,36 @@ export function texts(v: unknown): string[] {
   return Array.isArray(v) ? v.filter((e): e is string => typeof e === 'string') : []
 }
 
-/** The records of an answer's `items` (none when it has no list). */
-export function items<T>(data: unknown): T[] {
-  return records<T>(isRecord(data) ? data.items : undefined)
+/**
+ * A 2xx answer that is not what the read asked for (a list answer without its
+ * list, a text, an HTML page a proxy sent): the read failed, like a 500.
+ * errorText shows it as common.badAnswer.
+ */
+export class UnreadableAnswer extends Error {
+  constructor() {
+    super('the answer is not what was asked for')
+    this.name = 'UnreadableAnswer'
+  }
+}
+
+/**
+ * The answer of a list read: a record that names its list under `key` (a
+ * list, or null for none) — or, for `items`, a page that gives only its
+ * `total`. Anything else (`{}`, a text, an HTML page, a bare list where an
+ * object is answered) throws UnreadableAnswer.
+ */
+export function listAnswer(data: unknown, key = 'items'): Record<string, unknown> {
+  if (isRecord(data)) {
+    const list = data[key]
+    if (Array.isArray(list) || list === null) return data
+    if (key === 'items' && list === undefined && 'total' in data) return data
+  }
+  throw new UnreadableAnswer()
+}
+
+/** The records of a list answer's `items` (or of its list under `key`); not a list answer: UnreadableAnswer. */
+export function items<T>(data: unknown, key = 'items'): T[] {
+  return records<T>(listAnswer(data, key)[key])
 }
 
 const DECIMAL = /^[+-]?(?:\d+(?:\.\d*)?|\.\d+)(?:[eE][+-]?\d+)?$/
@@ -58,11 +87,12 @@ export function count(v: unknown, fallback = 0): number {
 /**
  * A page of a list: its records and `total`, the number of all matches as a
  * whole number from 0 (text is read as a number); the page's own length when
- * the answer gives none that can be read, or one that is not finite.
+ * the answer gives none that can be read, or one that is not finite. Not a
+ * list answer: UnreadableAnswer.
  */
 export function paged<T>(data: unknown): { items: T[]; total: number } {
   const list = items<T>(data)
-  const total = count(isRecord(data) ? data.total : undefined, NaN)
+  const total = count((data as Record<string, unknown>).total, NaN)
   return { items: list, total: Number.isFinite(total) ? Math.max(0, Math.floor(total)) : list.length }
 }
 

@@ -506,6 +506,7 @@ const catalogue: Catalogue = {
   'common.add': "إضافة",
   'common.all': "الكل",
   'common.back': "رجوع",
+  'common.badAnswer': "تعذّرت قراءة ردّ الخادم — يُرجى المحاولة مرة أخرى بعد قليل",
   'common.badLink': "هذا الرابط ليس عنوان ويب صالحًا ولا يمكن فتحه",
   'common.cancel': "إلغاء",
   'common.close': "إغلاق",

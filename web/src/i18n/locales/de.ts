@@ -506,6 +506,7 @@ const catalogue: Catalogue = {
   'common.add': "Hinzufügen",
   'common.all': "Alle",
   'common.back': "Zurück",
+  'common.badAnswer': "Die Antwort des Servers ist nicht lesbar – bitte versuchen Sie es gleich noch einmal",
   'common.badLink': "Dieser Link ist keine gültige Webadresse und kann nicht geöffnet werden",
   'common.cancel': "Abbrechen",
   'common.close': "Schließen",

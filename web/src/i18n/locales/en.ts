@@ -506,6 +506,7 @@ const catalogue: Catalogue = {
   'common.add': "Add",
   'common.all': "All",
   'common.back': "Back",
+  'common.badAnswer': "The server's answer could not be read — please try again in a moment",
   'common.badLink': "This link is not a valid web address and can't be opened",
   'common.cancel': "Cancel",
   'common.close': "Close",

@@ -506,6 +506,7 @@ const catalogue: Catalogue = {
   'common.add': "Añadir",
   'common.all': "Todos",
   'common.back': "Volver",
+  'common.badAnswer': "No se pudo leer la respuesta del servidor: inténtalo de nuevo en unos instantes",
   'common.badLink': "Este enlace no es una dirección web válida y no se puede abrir",
   'common.cancel': "Cancelar",
   'common.close': "Cerrar",

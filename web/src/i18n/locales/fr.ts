@@ -506,6 +506,7 @@ const catalogue: Catalogue = {
   'common.add': "Ajouter",
   'common.all': "Tous",
   'common.back': "Retour",
+  'common.badAnswer': "La réponse du serveur est illisible — veuillez réessayer dans un instant",
   'common.badLink': "Ce lien n'est pas une adresse web valide et ne peut pas être ouvert",
   'common.cancel': "Annuler",
   'common.close': "Fermer",

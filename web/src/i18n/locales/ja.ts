@@ -506,6 +506,7 @@ const catalogue: Catalogue = {
   'common.add': "追加",
   'common.all': "すべて",
   'common.back': "戻る",
+  'common.badAnswer': "サーバーの応答を読み取れませんでした。しばらくしてからもう一度お試しください",
   'common.badLink': "このリンクは有効なウェブアドレスではないため開けません",
   'common.cancel': "キャンセル",
   'common.close': "閉じる",

@@ -506,6 +506,7 @@ const catalogue: Catalogue = {
   'common.add': "추가",
   'common.all': "전체",
   'common.back': "뒤로",
+  'common.badAnswer': "서버의 응답을 읽을 수 없습니다. 잠시 후 다시 시도해 주세요",
   'common.badLink': "유효한 웹 주소가 아니어서 링크를 열 수 없습니다",
   'common.cancel': "취소",
   'common.close': "닫기",

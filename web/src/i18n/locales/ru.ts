@@ -506,6 +506,7 @@ const catalogue: Catalogue = {
   'common.add': "Добавить",
   'common.all': "Все",
   'common.back': "Назад",
+  'common.badAnswer': "Не удалось прочитать ответ сервера — повторите попытку чуть позже",
   'common.badLink': "Эта ссылка не является допустимым веб-адресом и не может быть открыта",
   'common.cancel': "Отмена",
   'common.close': "Закрыть",

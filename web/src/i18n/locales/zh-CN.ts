@@ -506,6 +506,7 @@ const catalogue: Catalogue = {
   'common.add': "添加",
   'common.all': "全部",
   'common.back': "返回",
+  'common.badAnswer': "服务器的应答无法读取，请稍后重试",
   'common.badLink': "链接地址无效，无法打开",
   'common.cancel': "取消",
   'common.close': "关闭",

@@ -506,6 +506,7 @@ const catalogue: Catalogue = {
   'common.add': "新增",
   'common.all': "全部",
   'common.back': "返回",
+  'common.badAnswer': "伺服器的回應無法讀取，請稍後再試",
   'common.badLink': "連結位址無效，無法開啟",
   'common.cancel': "取消",
   'common.close': "關閉",
