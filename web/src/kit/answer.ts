@@ -87,13 +87,34 @@ export function count(v: unknown, fallback = 0): number {
 /**
  * A page of a list: its records and `total`, the number of all matches as a
  * whole number from 0 (text is read as a number); the page's own length when
- * the answer gives none that can be read, or one that is not finite. Not a
- * list answer: UnreadableAnswer.
+ * the answer gives none that can be read, or one that is not finite. `read`
+ * reads each record (e.g. `numbered(...)`). Not a list answer: UnreadableAnswer.
  */
-export function paged<T>(data: unknown): { items: T[]; total: number } {
-  const list = items<T>(data)
+export function paged<T>(data: unknown, read?: (row: T) => T): { items: T[]; total: number } {
+  const list = read ? items<T>(data).map(read) : items<T>(data)
   const total = count((data as Record<string, unknown>).total, NaN)
   return { items: list, total: Number.isFinite(total) ? Math.max(0, Math.floor(total)) : list.length }
+}
+
+/**
+ * A reader that gives a record back with the members `keys` read as numbers
+ * (an enumeration or a count sent as text: "0" → 0), so pages compare
+ * numbers; a member that is absent or no number stays as it came. For
+ * `.map` over the records of a list: `items(data).map(numbered('status'))`.
+ */
+export function numbered<T>(...keys: string[]): (row: T) => T {
+  return (row) => {
+    let out: Record<string, unknown> | null = null
+    for (const k of keys) {
+      const v = (row as Record<string, unknown>)[k]
+      if (typeof v !== 'string') continue
+      const n = readNumber(v)
+      if (n === null) continue
+      out ??= { ...(row as Record<string, unknown>) }
+      out[k] = n
+    }
+    return (out ?? row) as T
+  }
 }
 
 /** readNumber, or 0 when the value is no number. */

@@ -253,7 +253,7 @@ describe('list readers keep the rows that are records', () => {
   it.each(listAnswers.map((r) => [r.name, r] as const))('%s, answered an empty list: no rows', async (_n, reader) => {
     answerAll(() => ({ items: [], total: 0 }))
     const result = (await fnOf(reader.name)(...(reader.args ?? [1, 1, 1]))) as Record<string, unknown> & unknown[]
-    const rows = reader.lists ? reader.lists(result) : [Array.isArray(result) ? result : result.items]
+    const rows = reader.lists ? reader.lists(result) : [Array.isArray(result) ? result : (result as Record<string, unknown>).items]
     for (const list of rows) expect(list).toEqual([])
   })
 
