@@ -4,6 +4,7 @@
 // none of its "nothing here" texts, zeros or empty forms. The reload reads
 // again.
 import { afterEach, describe, expect, it } from 'vitest'
+import type { AxiosAdapter } from 'axios'
 import type { Component } from 'vue'
 import { apiClient } from '@/api/http'
 import { translate } from '@/i18n'
@@ -36,6 +37,7 @@ interface Case {
 const CASES: Case[] = [
   { name: 'visitor', view: () => import('@/views/app/VisitorDetailView.vue'), path: '/app/visitors/5', pattern: '/app/visitors/:id', reload: '.vd-load-error button', none: ['vd.emptyConvs', 'vd.emptyTickets'] },
   { name: 'customer', view: () => import('@/views/app/CustomerDetailView.vue'), path: '/app/customers/5', pattern: '/app/customers/:id', reload: '.cd-load-error button', absent: ['.cols'] },
+  { name: 'follow-up to-dos', view: () => import('@/views/app/CrmTodosView.vue'), path: '/app/todos', reload: '.td-load-error button', none: ['td.emptyGroup'], absent: ['.group'], list: true },
   { name: 'canned replies', view: () => import('@/views/app/CannedView.vue'), path: '/app/canned', reload: ROW_RELOAD, none: ['cn.emptyMine', 'tm.emptyCanned'], list: true },
   { name: 'customer trash', view: () => import('@/views/app/CustomerTrashView.vue'), path: '/app/customers/trash', reload: ROW_RELOAD, none: ['ctr.empty'], list: true },
   { name: 'plan', view: () => import('@/views/merchant/BillingPlanView.vue'), path: '/merchant/account/plan', storage: ADMIN, reload: '.bp-load-error button', none: ['bp.trialPlan', 'plan.empty'], list: true },
@@ -66,9 +68,9 @@ afterEach(() => {
 /** Every GET answers `body` with 200 (the fake's routes answer the rest). */
 function everyGet(body: unknown) {
   return (http: FakeHttp) => {
-    const fake = apiClient.defaults.adapter as (c: Parameters<NonNullable<typeof original> & ((c: never) => unknown)>[0]) => Promise<unknown>
+    const fake = apiClient.defaults.adapter as AxiosAdapter
     apiClient.defaults.adapter = async (config) => {
-      if ((config.method ?? 'get').toLowerCase() !== 'get') return fake(config) as never
+      if ((config.method ?? 'get').toLowerCase() !== 'get') return fake(config)
       http.requests.push({ method: 'GET', url: config.url ?? '', baseURL: '', headers: {}, data: undefined, timeout: 0 })
       return { data: body, status: 200, statusText: 'OK', headers: {}, config, request: {} }
     }
