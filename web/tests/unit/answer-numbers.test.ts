@@ -94,66 +94,65 @@ afterEach(() => {
 })
 
 describe('a status sent as text keeps its row actions', () => {
-  it.each<[string, () => Promise<{ default: unknown }>, string, Record<string, string>, (http: FakeHttp) => void, string]>([
-    [
-      'platform orders: Mark paid for an unpaid order',
-      () => import('@/views/platform/OrdersView.vue'),
-      '/platform/orders',
-      PLATFORM,
-      (h) => h.on('GET', '/platform/orders', { body: { items: [{ id: 1, order_no: 'A1', status: '0', kind: '1', amount_cents: 100, currency: 'CNY' }], total: 1 } }),
-      '.or-paid',
-    ],
-    [
-      'platform orders: Mark as refunded for a paid order',
-      () => import('@/views/platform/OrdersView.vue'),
-      '/platform/orders',
-      PLATFORM,
-      (h) => h.on('GET', '/platform/orders', { body: { items: [{ id: 1, order_no: 'A1', status: '1', kind: '1', amount_cents: 100, currency: 'CNY' }], total: 1 } }),
-      '.or-refund',
-    ],
+  /** One row answered at `list` (with `more` reads the page makes), and the action it must offer. */
+  interface RowCase {
+    view: () => Promise<{ default: unknown }>
+    path: string
+    storage: Record<string, string>
+    list: string
+    row: Record<string, unknown>
+    action: string
+    more?: (h: FakeHttp) => void
+  }
+  const orders = { view: () => import('@/views/platform/OrdersView.vue'), path: '/platform/orders', storage: PLATFORM, list: '/platform/orders' }
+  const order = { id: 1, order_no: 'A1', kind: '1', amount_cents: 100, currency: 'CNY' }
+  const withdrawal = { id: 1, amount_cents: 500, status: '0', payee: {} }
+  it.each<[string, RowCase]>([
+    ['platform orders: Mark paid for an unpaid order', { ...orders, row: { ...order, status: '0' }, action: '.or-paid' }],
+    ['platform orders: Mark as refunded for a paid order', { ...orders, row: { ...order, status: '1' }, action: '.or-refund' }],
     [
       'announcements: Unpublish a published one',
-      () => import('@/views/platform/AnnouncementsView.vue'),
-      '/platform/announcements',
-      PLATFORM,
-      (h) => h.on('GET', '/platform/announcements', { body: { items: [{ id: 1, title: 'Hi', status: '1' }], total: 1 } }),
-      '[data-act="unpublish"]',
+      { view: () => import('@/views/platform/AnnouncementsView.vue'), path: '/platform/announcements', storage: PLATFORM, list: '/platform/announcements', row: { id: 1, title: 'Hi', status: '1' }, action: '[data-act="unpublish"]' },
     ],
     [
       'portal withdrawals: Cancel a pending one',
-      () => import('@/views/portal/PortalWithdrawView.vue'),
-      '/portal/withdraw',
-      PORTAL,
-      (h) =>
-        h
-          .on('GET', '/portal/withdrawals', { body: { items: [{ id: 1, amount_cents: 500, status: '0', payee: {} }], total: 1 } })
-          .on('GET', '/portal/overview', { body: { balances: [] } }),
-      '.pw-cancel',
+      {
+        view: () => import('@/views/portal/PortalWithdrawView.vue'),
+        path: '/portal/withdraw',
+        storage: PORTAL,
+        list: '/portal/withdrawals',
+        row: withdrawal,
+        action: '.pw-cancel',
+        more: (h) => h.on('GET', '/portal/overview', { body: { balances: [] } }),
+      },
     ],
     [
       'platform withdrawals: Mark paid and Reject a pending one',
-      () => import('@/views/platform/CommissionsView.vue'),
-      '/platform/commissions',
-      PLATFORM,
-      (h) =>
-        h
-          .on('GET', '/platform/withdrawals', { body: { items: [{ id: 1, amount_cents: 500, status: '0', payee: {} }], total: 1 } })
-          .on('GET', '/platform/commissions', { body: { items: [], total: 0 } })
-          .on('GET', '/platform/settings', { body: { commission: {} } }),
-      '.wd-approve',
+      {
+        view: () => import('@/views/platform/CommissionsView.vue'),
+        path: '/platform/commissions',
+        storage: PLATFORM,
+        list: '/platform/withdrawals',
+        row: withdrawal,
+        action: '.wd-approve',
+        more: (h) => h.on('GET', '/platform/commissions', { body: { items: [], total: 0 } }).on('GET', '/platform/settings', { body: { commission: {} } }),
+      },
     ],
     [
       'agents: Disable an enabled agent',
-      () => import('@/views/merchant/AgentsView.vue'),
-      '/merchant/agents',
-      ADMIN,
-      (h) => h.on('GET', '/admin/users', { body: { items: [{ id: 9, name: 'Ann', username: 'ann', role: '0', status: '0' }], total: 1, used: 1, max_agents: 5 } }),
-      '[data-act="disable"]',
+      { view: () => import('@/views/merchant/AgentsView.vue'), path: '/merchant/agents', storage: ADMIN, list: '/admin/users', row: { id: 9, name: 'Ann', username: 'ann', role: '0', status: '0' }, action: '[data-act="disable"]' },
     ],
-  ])('%s', async (_what, load, path, storage, routes, action) => {
-    const component = (await load()).default as Parameters<typeof mountPage>[0]
-    page = await mountPage(component, { path, storage, routes })
-    expect($$(action)).toHaveLength(1)
-    expect($(action)!.closest('tr')).not.toBeNull()
+  ])('%s', async (_what, c) => {
+    const component = (await c.view()).default as Parameters<typeof mountPage>[0]
+    page = await mountPage(component, {
+      path: c.path,
+      storage: c.storage,
+      routes: (h) => {
+        h.on('GET', c.list, { body: { items: [c.row], total: 1, used: 1, max_agents: 5 } })
+        c.more?.(h)
+      },
+    })
+    expect($$(c.action)).toHaveLength(1)
+    expect($(c.action)!.closest('tr')).not.toBeNull()
   })
 })
