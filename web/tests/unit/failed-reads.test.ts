@@ -116,3 +116,16 @@ describe('a read that fails shows the error with a reload, never an empty state'
     },
   )
 })
+
+describe('a secondary read of a page', () => {
+  it("the customer's deals: their error with a reload, never \"no deals\"", async () => {
+    const p = await open(CASES.find((c) => c.name === 'customer')!, (http) => http.on('GET', '/agent/customers/5', { body: { id: 5, name: 'Ann' } }))
+    expect($('.cols')).not.toBeNull()
+    expect($('.cd-deals-error')).not.toBeNull()
+    expect(document.body.textContent).not.toContain(translate('dl.empty'))
+    p.http.on('GET', '/agent/customers/5/deals', { body: { items: [] } })
+    await click('.cd-deals-error button')
+    expect($('.cd-deals-error')).toBeNull()
+    expect(document.body.textContent).toContain(translate('dl.empty'))
+  })
+})
