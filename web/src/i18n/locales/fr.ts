@@ -1731,7 +1731,7 @@ const catalogue: Catalogue = {
   'rep.crmTitle': "Aperçu des clients",
   'rep.crmTotal': "Clients",
   'rep.crmWon': "Gagnés",
-  'rep.csat': "Taux de satisfaction",
+  'rep.csat': "Satisfaction",
   'rep.export': "Exporter en CSV",
   'rep.exportName': "rapport-plateforme",
   'rep.firstResp': "Première réponse moyenne",
