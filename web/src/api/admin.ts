@@ -6,7 +6,7 @@
 // failure (the page decides what a failure shows).
 import { apiClient } from './http'
 import { translate } from '@/i18n'
-import { count, enc, items, paged, readRecord, record, records } from '@/kit/answer'
+import { count, enc, items, numbered, paged, readRecord, record, records } from '@/kit/answer'
 
 // ---- tenant settings ----
 
@@ -184,7 +184,7 @@ export const AGENT_PAGE_SIZE = 20
 export async function listUsers(q: string, page: number): Promise<AgentPage> {
   const d = (await apiClient.get('/admin/users', { params: { q, page, page_size: AGENT_PAGE_SIZE } })).data
   const { used, max_agents } = record(d)
-  return { ...paged<Agent>(d), used: count(used), max_agents: count(max_agents) }
+  return { ...paged<Agent>(d, numbered('role', 'status')), used: count(used), max_agents: count(max_agents) }
 }
 
 export interface NewAgent {

@@ -8,7 +8,7 @@
 // `amount_yuan` of the custom top-up (whole units). Every function returns the
 // answer's useful part and rejects unchanged on failure.
 import { apiClient } from './http'
-import { count, enc, items, paged, record, readNumber, records } from '@/kit/answer'
+import { count, enc, items, numbered, paged, readNumber, record, records } from '@/kit/answer'
 
 // ---- catalogue ----
 
@@ -298,10 +298,10 @@ export async function orderSmsPack(pack_id: number): Promise<Order> {
 }
 
 export async function listOrders(page: number): Promise<{ items: Order[]; total: number }> {
-  return paged<Order>((await apiClient.get('/admin/billing/orders', { params: { page } })).data)
+  return paged<Order>((await apiClient.get('/admin/billing/orders', { params: { page } })).data, numbered('status', 'kind'))
 }
 
-export const listInvoices = async () => items<Invoice>((await apiClient.get('/admin/invoices')).data)
+export const listInvoices = async () => items<Invoice>((await apiClient.get('/admin/invoices')).data).map(numbered('status'))
 
 export async function getInvoiceProfile(): Promise<InvoiceProfile> {
   return toProfile((await apiClient.get('/admin/invoice-profiles')).data)

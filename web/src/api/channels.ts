@@ -5,7 +5,7 @@
 // unchanged on failure (the page decides what a failure shows).
 import { apiClient } from './http'
 import { parseStored } from './admin'
-import { count, enc, items, readRecord, record, records, texts } from '@/kit/answer'
+import { count, enc, items, numbered, readRecord, record, records, texts } from '@/kit/answer'
 import { isDesktop, serverBase, stripTrailingSlashes } from '@/shell'
 
 /** A list answered as an object with `items` or as the bare list. */
@@ -99,7 +99,7 @@ export function readChannel(raw: unknown): Channel {
     ...(r as object),
     id: Number(r.id),
     name: typeof r.name === 'string' ? r.name : '',
-    status: typeof r.status === 'number' ? r.status : 0,
+    status: count(r.status),
     widget_key: typeof r.widget_key === 'string' ? r.widget_key : '',
     settings,
     kb_scope: readScope(r.kb_scope),
@@ -209,7 +209,7 @@ export function embedSnippet(base: string, widgetKey: string): string {
 export async function listChannels(): Promise<ChannelList> {
   const d = (await apiClient.get('/admin/channels')).data
   const limit = count(record(d).limit)
-  return { items: listOf<Channel>(d), limit: limit > 0 ? limit : 0 }
+  return { items: listOf<Channel>(d).map(numbered('status')), limit: limit > 0 ? limit : 0 }
 }
 
 /** Creates a channel; the name the server gave back. */

@@ -6,7 +6,7 @@
 import { apiClient } from './http'
 import { compactQuery } from '@/kit/list'
 import { downloadFile } from '@/kit/download'
-import { count, enc, items, paged, readRecord, record, records, texts } from '@/kit/answer'
+import { count, enc, items, numbered, paged, readRecord, record, records, texts } from '@/kit/answer'
 import { translate } from '@/i18n'
 import type { Message } from './workspace'
 
@@ -201,9 +201,9 @@ export async function deleteCustomerTag(id: number): Promise<void> {
 }
 
 export async function listCustomerFields(): Promise<CustomField[]> {
-  return items<CustomField>((await apiClient.get('/agent/customer-fields')).data).map((f) =>
-    Array.isArray(f.options) ? { ...f, options: texts(f.options) } : f,
-  )
+  return items<CustomField>((await apiClient.get('/agent/customer-fields')).data)
+    .map(numbered('type'))
+    .map((f) => (Array.isArray(f.options) ? { ...f, options: texts(f.options) } : f))
 }
 
 /** A field as it is created (it starts enabled). */
@@ -238,7 +238,7 @@ export async function saveCrmSettings(s: CrmSettings): Promise<void> {
 }
 
 export async function listAgentChoices(): Promise<AgentChoice[]> {
-  return items<AgentChoice>((await apiClient.get('/agent/agents')).data)
+  return items<AgentChoice>((await apiClient.get('/agent/agents')).data).map(numbered('role'))
 }
 
 // ---- customers ----

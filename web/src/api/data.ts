@@ -6,7 +6,7 @@
 // `purgeVisitor` of `@/api/visitors`. Every function returns the answer's
 // useful part and rejects unchanged on failure.
 import { apiClient } from './http'
-import { enc, items, readRecord, texts } from '@/kit/answer'
+import { enc, items, numbered, readRecord, texts } from '@/kit/answer'
 
 // ---- open API keys ----
 
@@ -73,7 +73,7 @@ export const updateWebhook = (id: number, b: { url: string; secret: string; even
   apiClient.put(`/admin/webhooks/${enc(id)}`, b)
 export const deleteWebhook = (id: number) => apiClient.delete(`/admin/webhooks/${enc(id)}`)
 export const listDeliveries = async (id: number) =>
-  items<WebhookDelivery>((await apiClient.get(`/admin/webhooks/${enc(id)}/deliveries`)).data)
+  items<WebhookDelivery>((await apiClient.get(`/admin/webhooks/${enc(id)}/deliveries`)).data).map(numbered('status'))
 
 /** Sends a delivery again; the server's message about it. */
 export async function redeliver(id: number): Promise<string> {
@@ -94,7 +94,7 @@ export interface DataExportJob {
   created_at: string
 }
 
-export const listExportJobs = async () => items<DataExportJob>((await apiClient.get('/admin/data-export')).data)
+export const listExportJobs = async () => items<DataExportJob>((await apiClient.get('/admin/data-export')).data).map(numbered('status'))
 export const startDataExport = () => apiClient.post('/admin/data-export')
 
 // ---- security log and storage ----

@@ -17,6 +17,7 @@ import { router } from '@/router'
 import { apiBase } from '@/shell'
 import { LS, lsGet, lsRemove, lsSet, realmToken, dropRealmToken, type Realm } from '@/storage'
 import { forgetTenantCurrency } from '@/ui/format'
+import { UnreadableAnswer } from '@/kit/answer'
 
 /** What a sign-in answer carries. */
 export interface LoginResult {
@@ -159,8 +160,9 @@ function onFailure(error: AxiosError): Promise<never> {
 
 apiClient.interceptors.response.use(undefined, onFailure)
 
-/** The server's `message` when there is one, else the network-error text. */
+/** The server's `message` when there is one, else the network-error text (an answer that was not what was asked for: common.badAnswer). */
 export function errorText(error: unknown): string {
+  if (error instanceof UnreadableAnswer) return translate('common.badAnswer')
   const data = (error as { response?: { data?: unknown } } | null)?.response?.data
   const message = data && typeof data === 'object' ? (data as { message?: unknown }).message : undefined
   return typeof message === 'string' && message !== '' ? message : translate('common.netError')

@@ -1,7 +1,7 @@
 // The knowledge base: answer texts grouped in categories. Agents search it
 // and quote entries into conversations; tenant administrators maintain it.
 import { apiClient } from './http'
-import { count, enc, items, paged, record, records } from '@/kit/answer'
+import { count, enc, items, numbered, paged, record, records } from '@/kit/answer'
 
 /** Entries per page of every list (the server's page; no size is sent). */
 export const KB_PAGE = 20
@@ -188,7 +188,7 @@ export interface PendingPage {
 }
 
 export async function listPending(status: PendingStatus, page: number): Promise<PendingPage> {
-  return paged<PendingQuestion>((await apiClient.get('/agent/kb/pending', { params: { status, page } })).data)
+  return paged<PendingQuestion>((await apiClient.get('/agent/kb/pending', { params: { status, page } })).data, numbered('status', 'kind'))
 }
 
 /** Turns a question into an entry with `content` as its answer. */

@@ -10,7 +10,7 @@
 // Money is integer minor units (`*_cents`); the platform's own figures are in
 // CNY. Every call returns the answer's useful part and rejects unchanged on
 // failure; the rules below are pure and tested on their own.
-import { count, enc, isRecord, items, paged, record, records, texts } from '@/kit/answer'
+import { count, enc, isRecord, items, numbered, paged, record, records, texts } from '@/kit/answer'
 import { fmtMoney, textToCents } from '@/kit/money'
 import type { CreditPack, CurrencyPrice, Invoice, Order, Plan, SmsLedgerEntry, SmsPack } from './billing'
 import { apiClient } from './http'
@@ -167,7 +167,7 @@ export function orderQuery(f: OrderFilter, page: number): Record<string, string 
 
 export async function listPlatformOrders(f: OrderFilter, page: number): Promise<{ items: Order[]; total: number }> {
   const { data } = await apiClient.get('/platform/orders', { params: orderQuery(f, page) })
-  return paged<Order>(data)
+  return paged<Order>(data, numbered('status', 'kind'))
 }
 
 export async function markOrderPaid(id: number, voucherNo: string, note: string): Promise<void> {
@@ -180,7 +180,7 @@ export async function refundOrder(id: number): Promise<void> {
 
 export async function listPlatformInvoices(status: number): Promise<Invoice[]> {
   const { data } = await apiClient.get('/platform/invoices', { params: { status } })
-  return items<Invoice>(data)
+  return items<Invoice>(data).map(numbered('status'))
 }
 
 export async function uploadInvoiceFile(id: number, file: File): Promise<number> {
@@ -525,7 +525,7 @@ export interface DateRange {
 
 export async function listWithdrawals(range: DateRange, page: number): Promise<{ items: Withdrawal[]; total: number }> {
   const { data } = await apiClient.get('/platform/withdrawals', { params: { page, from: range.from, to: range.to } })
-  return paged<Withdrawal>(data)
+  return paged<Withdrawal>(data, numbered('status'))
 }
 
 export async function approveWithdrawal(id: number): Promise<void> {
@@ -538,7 +538,7 @@ export async function rejectWithdrawal(id: number, reason: string): Promise<void
 
 export async function listCommissions(range: DateRange, page: number): Promise<{ items: Commission[]; total: number }> {
   const { data } = await apiClient.get('/platform/commissions', { params: { page, from: range.from, to: range.to } })
-  return paged<Commission>(data)
+  return paged<Commission>(data, numbered('kind', 'status'))
 }
 
 export async function saveCommissionSettings(c: CommissionSettings): Promise<void> {
@@ -697,12 +697,12 @@ export async function listResellerOptions(): Promise<ResellerOption[]> {
 
 export async function listTenants(f: TenantFilter, page: number): Promise<{ items: Tenant[]; total: number }> {
   const { data } = await apiClient.get('/platform/tenants', { params: tenantQuery(f, page) })
-  return paged<Tenant>(data)
+  return paged<Tenant>(data, numbered('status'))
 }
 
 export async function readTenant(id: number): Promise<Tenant> {
   const { data } = await apiClient.get(`/platform/tenants/${enc(id)}`)
-  return data as Tenant
+  return numbered<Tenant>('status')(data as Tenant)
 }
 
 export async function createTenant(f: TenantCreateForm): Promise<void> {
@@ -789,7 +789,7 @@ export function rateFromText(v: string | number | null | undefined): number | nu
 
 export async function listResellers(): Promise<Reseller[]> {
   const { data } = await apiClient.get('/platform/resellers')
-  return items<Reseller>(data)
+  return items<Reseller>(data).map(numbered('status'))
 }
 
 /** Creates (no id: name, e-mail, password, user name, phone, rate) or edits (id, name, e-mail, rate only). */

@@ -7,7 +7,7 @@
 // helpers hold the pages' rules.
 import { apiClient } from './http'
 import { translate } from '@/i18n'
-import { count, enc, isRecord, items, paged, records } from '@/kit/answer'
+import { count, enc, isRecord, items, numbered, paged, records } from '@/kit/answer'
 import { downloadFile } from '@/kit/download'
 import { fmtNumber } from '@/ui/format'
 
@@ -53,7 +53,7 @@ export async function readOverview(): Promise<PlatformOverview> {
   const d = isObj(data) ? data : {}
   return {
     stats: isObj(d.stats) ? (d.stats as Partial<OverviewStats>) : {},
-    recent_tenants: records<RecentTenant>(d.recent_tenants),
+    recent_tenants: records<RecentTenant>(d.recent_tenants).map(numbered('status')),
   }
 }
 
@@ -98,7 +98,7 @@ export interface AnnouncementFields {
 
 export async function listAnnouncements(page: number): Promise<Paged<Announcement>> {
   const { data } = await apiClient.get('/platform/announcements', { params: { page } })
-  return paged<Announcement>(data)
+  return paged<Announcement>(data, numbered('status'))
 }
 
 /** Creates a draft; its id. */
@@ -185,7 +185,7 @@ export interface NewAdmin {
 }
 
 export async function listAdmins(): Promise<PlatformAdmin[]> {
-  return items<PlatformAdmin>((await apiClient.get('/platform/admins')).data)
+  return items<PlatformAdmin>((await apiClient.get('/platform/admins')).data).map(numbered('status'))
 }
 
 export async function createAdmin(a: NewAdmin): Promise<void> {
@@ -490,7 +490,7 @@ export function modelTestBody(f: PoolModelConfig): ModelTestBody {
 export async function listModels(): Promise<ModelList> {
   const { data } = await apiClient.get('/platform/models')
   const backup = count(isObj(data) ? data.backup_model_id : NaN, NaN)
-  return { items: items<PoolModelConfig>(data), ...(Number.isSafeInteger(backup) && backup >= 0 ? { backup_model_id: backup } : {}) }
+  return { items: items<PoolModelConfig>(data).map(numbered('kind')), ...(Number.isSafeInteger(backup) && backup >= 0 ? { backup_model_id: backup } : {}) }
 }
 
 /** The connection test: `ok` false only when the server said exactly false. */

@@ -8,7 +8,7 @@
 // Reseller figures are integer minor units in CNY unless a row names its own
 // currency. Calls return the answer's useful part and reject unchanged on
 // failure; the rules below are pure and tested on their own.
-import { count, enc, items, paged, readRecord, record, records } from '@/kit/answer'
+import { count, enc, items, numbered, paged, readRecord, record, records } from '@/kit/answer'
 import { textToCents } from '@/kit/money'
 import type { Plan } from './billing'
 import { apiClient } from './http'
@@ -234,7 +234,7 @@ export async function readStats(): Promise<PortalStats> {
 
 export async function listPortalTenants(): Promise<PortalTenant[]> {
   const { data } = await apiClient.get('/portal/tenants')
-  return items<PortalTenant>(data)
+  return items<PortalTenant>(data).map(numbered('status'))
 }
 
 export async function openTenantAccount(form: TenantAccountForm): Promise<void> {
@@ -262,17 +262,17 @@ export async function renewalPayUrl(orderId: number): Promise<unknown> {
 
 export async function listReferralRecords(): Promise<ReferralRecord[]> {
   const { data } = await apiClient.get('/portal/records')
-  return items<ReferralRecord>(data)
+  return items<ReferralRecord>(data).map(numbered('status'))
 }
 
 export async function listMyCommissions(range: DateRange, page: number): Promise<{ items: Commission[]; total: number }> {
   const { data } = await apiClient.get('/portal/commissions', { params: { page, from: range.from, to: range.to } })
-  return paged<Commission>(data)
+  return paged<Commission>(data, numbered('kind', 'status'))
 }
 
 export async function listMyWithdrawals(range: DateRange, page: number): Promise<{ items: Withdrawal[]; total: number }> {
   const { data } = await apiClient.get('/portal/withdrawals', { params: { page, from: range.from, to: range.to } })
-  return paged<Withdrawal>(data)
+  return paged<Withdrawal>(data, numbered('status'))
 }
 
 export async function requestWithdrawal(amountCents: number, payee: string, currency: string): Promise<void> {

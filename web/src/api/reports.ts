@@ -4,7 +4,7 @@
 // announcements. Every function returns the answer's useful part and rejects
 // unchanged on failure (the page decides what a failure shows).
 import { apiClient } from './http'
-import { enc, items, record, records } from '@/kit/answer'
+import { enc, items, numbered, record, records } from '@/kit/answer'
 
 const list = records
 
@@ -175,7 +175,7 @@ export async function getCustomerReport(days: number): Promise<CustomerReport> {
 }
 
 export async function listChannelChoices(): Promise<ChannelChoice[]> {
-  return items<ChannelChoice>((await apiClient.get('/agent/channels')).data)
+  return items<ChannelChoice>((await apiClient.get('/agent/channels')).data).map(numbered('status'))
 }
 
 export async function listUnreadAnnouncements(): Promise<Announcement[]> {

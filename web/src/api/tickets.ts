@@ -4,7 +4,7 @@ import { apiClient } from './http'
 import { compactQuery } from '@/kit/list'
 import { instantForSave, isBefore, toLocalInput } from '@/kit/datetime'
 import { type Page } from './crm'
-import { enc, items, paged, record } from '@/kit/answer'
+import { enc, items, numbered, paged, record } from '@/kit/answer'
 
 /** 0 low, 1 medium, 2 high, 3 urgent */
 export type TicketPriority = number
@@ -135,7 +135,7 @@ export function editBody(t: Ticket, form: TicketEditForm) {
 // ---- calls ----
 
 export async function listTickets(query: Record<string, string | number>): Promise<Page<Ticket>> {
-  return paged<Ticket>((await apiClient.get('/agent/tickets', { params: query })).data)
+  return paged<Ticket>((await apiClient.get('/agent/tickets', { params: query })).data, numbered('status', 'priority'))
 }
 
 export async function getTicket(id: number): Promise<Ticket> {
@@ -164,7 +164,7 @@ export async function createTicketFromConversation(body: {
 
 export async function listComments(id: number): Promise<TicketComments> {
   const data = (await apiClient.get(`/agent/tickets/${enc(id)}/comments`)).data
-  return { items: items<TicketComment>(data), translations: record<Record<string, string>>(record(data).translations) }
+  return { items: items<TicketComment>(data).map(numbered('kind')), translations: record<Record<string, string>>(record(data).translations) }
 }
 
 export async function listFollowers(id: number): Promise<TicketFollower[]> {

@@ -3,7 +3,7 @@
 // blocklist and the tenant data page.
 import { apiClient } from './http'
 import { type Page } from './crm'
-import { count, enc, items, paged, readRecord, record } from '@/kit/answer'
+import { count, enc, items, numbered, paged, readRecord, record } from '@/kit/answer'
 import type { Ticket } from './tickets'
 
 export interface Visitor {
@@ -65,7 +65,7 @@ export interface ChannelChoice {
 }
 
 export async function listChannelChoices(): Promise<ChannelChoice[]> {
-  return items<ChannelChoice>((await apiClient.get('/agent/channels')).data)
+  return items<ChannelChoice>((await apiClient.get('/agent/channels')).data).map(numbered('status'))
 }
 
 /** The members a visitor's answer carries: one without any of them is not the visitor. */

@@ -2,7 +2,7 @@
 // `Message`. Every function returns the answer's useful part and rejects
 // unchanged on failure (the caller decides what a failure shows).
 import { apiClient } from './http'
-import { count, enc, isRecord, items, record, records } from '@/kit/answer'
+import { count, enc, isRecord, items, numbered, record, records } from '@/kit/answer'
 
 /** Conversation status: 0 AI handling, 1 queued, 2 with an agent, 3 resolved. */
 export type ConversationStatus = 0 | 1 | 2 | 3
@@ -130,23 +130,24 @@ export interface AllFilters {
 }
 
 export async function listMine(): Promise<Conversation[]> {
-  return items<Conversation>((await apiClient.get('/agent/conversations/my')).data)
+  return items<Conversation>((await apiClient.get('/agent/conversations/my')).data).map(numbered('status'))
 }
 
 export async function listQueue(): Promise<Conversation[]> {
-  return items<Conversation>((await apiClient.get('/agent/conversations/queue')).data)
+  return items<Conversation>((await apiClient.get('/agent/conversations/queue')).data).map(numbered('status'))
 }
 
 export async function listAll(f: AllFilters): Promise<Conversation[]> {
   const params: Record<string, string | number> = { status: f.status, page: f.page }
   if (f.assignee !== '') params.assignee = f.assignee
   if (f.channel !== 0) params.channel = f.channel
-  return items<Conversation>((await apiClient.get('/agent/conversations/all', { params })).data)
+  return items<Conversation>((await apiClient.get('/agent/conversations/all', { params })).data).map(numbered('status'))
 }
 
 export async function getConversation(id: number): Promise<Conversation> {
-  const data = (await apiClient.get(`/agent/conversations/${enc(id)}`)).data as Conversation | null
-  if (!data || typeof data !== 'object') throw new Error('empty conversation answer')
+  const raw = (await apiClient.get(`/agent/conversations/${enc(id)}`)).data as Conversation | null
+  if (!raw || typeof raw !== 'object') throw new Error('empty conversation answer')
+  const data = numbered<Conversation>('status')(raw)
   // the linked customer's tags are a list the side panel draws
   const c = data.customer
   return isRecord(c) && Array.isArray(c.tags) ? { ...data, customer: { ...c, tags: records(c.tags) } } : data
@@ -185,7 +186,7 @@ export async function readMe(): Promise<CurrentUser> {
 }
 
 export async function listChannels(): Promise<ChannelItem[]> {
-  return items<ChannelItem>((await apiClient.get('/agent/channels')).data)
+  return items<ChannelItem>((await apiClient.get('/agent/channels')).data).map(numbered('status'))
 }
 
 export async function readMyStats(): Promise<MyStats> {
@@ -313,7 +314,7 @@ export interface GroupMember {
 }
 
 export async function listGroupMembers(): Promise<GroupMember[]> {
-  return items<GroupMember>((await apiClient.get('/agent/group/members')).data)
+  return items<GroupMember>((await apiClient.get('/agent/group/members')).data).map(numbered('role'))
 }
 
 /** Assigns a queued conversation: `leader` uses the group leader's call, else the administrator's. */

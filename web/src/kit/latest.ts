@@ -2,6 +2,9 @@
 // answer (or failure) that arrives after a later call started is dropped, so
 // a slow earlier read never overwrites a later one. A failure changes nothing
 // unless `onError` says what (e.g. keep the errorText to show).
+// `usePageRead` adds what a page shows of it: the error, busy and loaded.
+import { ref, type Ref } from 'vue'
+import { errorText } from '@/api/http'
 
 export interface LatestRead<A extends unknown[]> {
   /** Reads; true when this read's answer was applied. */
@@ -34,4 +37,66 @@ export function latestRead<A extends unknown[], T>(
       seq++
     },
   })
+}
+
+/**
+ * A page's read with its outcome for the page to show: `error` (errorText
+ * of the failed read, "" after a success) for the kit's LoadError with its
+ * reload, `busy` while a read runs, `loaded` once a read succeeded — an
+ * empty state, a wizard or a zero is shown only then. Only the newest call's
+ * answer counts (latestRead).
+ */
+export interface PageRead<A extends unknown[]> {
+  /** Reads; true when this read's answer was applied. */
+  load(...args: A): Promise<boolean>
+  error: Ref<string>
+  busy: Ref<boolean>
+  loaded: Ref<boolean>
+  /** Another record is shown: its outcome is not known yet (answers on their way are dropped). */
+  reset(): void
+  /** Drops the answers still on their way (the page is left). */
+  cancel(): void
+}
+
+export function usePageRead<A extends unknown[], T>(read: (...args: A) => Promise<T>, apply: (answer: T, ...args: A) => void): PageRead<A> {
+  const error = ref('')
+  const busy = ref(false)
+  const loaded = ref(false)
+  let runs = 0
+  const latest = latestRead(
+    read,
+    (answer: T, ...args: A) => {
+      apply(answer, ...args)
+      error.value = ''
+      loaded.value = true
+    },
+    (e) => {
+      error.value = errorText(e)
+    },
+  )
+  const cancel = () => {
+    latest.cancel()
+    runs++
+    busy.value = false
+  }
+  return {
+    error,
+    busy,
+    loaded,
+    async load(...args: A) {
+      const mine = ++runs
+      busy.value = true
+      try {
+        return await latest(...args)
+      } finally {
+        if (mine === runs) busy.value = false
+      }
+    },
+    reset() {
+      cancel()
+      error.value = ''
+      loaded.value = false
+    },
+    cancel,
+  }
 }

@@ -5,7 +5,9 @@
 // stale rows under new filters; `keepOnError` keeps them and the page number
 // instead) and keeps the error text for the page to show. A page that comes
 // back empty while pages before it hold rows (its last rows were deleted or
-// restored) gives way to the page before it.
+// restored, or the total claimed more rows than there are) gives way in one
+// step to the last page of the total that answer gave, and to page 1 when
+// that one is empty too: at most two more requests, whatever the total.
 import { reactive } from 'vue'
 import { errorText } from '@/api/http'
 
@@ -42,14 +44,20 @@ export interface ListOptions<Row> {
   onError?(text: string, error: unknown): void
   /** a failed load keeps the rows, total and page shown (for pages whose failed read leaves the list as it was) */
   keepOnError?: boolean
+  /** rows per page: a page past the end goes to the last page of the answer's total (without it: page 1) */
+  size?: number
 }
 
 export function useList<Row>(options: ListOptions<Row>): ListPage<Row> {
   const state = reactive({ rows: [], total: 0, page: 1, loading: false, error: '', loaded: false }) as ListState<Row>
   let seq = 0
 
-  /** Loads `page`; `before` is the page shown before (a failure with `keepOnError` goes back to it). */
-  async function run(page: number, before: number): Promise<boolean> {
+  /**
+   * Loads `page`; `before` is the page shown before (a failure with
+   * `keepOnError` goes back to it); `back` counts the steps left for a page
+   * that comes back empty: 2 the last page of its total, then 1 page 1.
+   */
+  async function run(page: number, before: number, back = 2): Promise<boolean> {
     const mine = ++seq
     state.page = Math.max(1, Math.floor(page) || 1)
     state.loading = true
@@ -58,9 +66,13 @@ export function useList<Row>(options: ListOptions<Row>): ListPage<Row> {
       if (mine !== seq) return false
       const items = Array.isArray(answer?.items) ? answer.items : []
       const total = typeof answer?.total === 'number' && Number.isFinite(answer.total) ? answer.total : items.length
-      // A page past the last one (its rows were deleted or restored meanwhile):
-      // the page before it, or page 1 when nothing is left.
-      if (items.length === 0 && state.page > 1) return run(total > 0 ? state.page - 1 : 1, before)
+      // A page past the last one (its rows were deleted or restored meanwhile,
+      // or the total claimed more than there is): the last page of the new
+      // total in one step, then page 1 — never a walk back page by page.
+      if (items.length === 0 && state.page > 1 && back > 0) {
+        const last = back === 2 && options.size ? pageCount(total, options.size) : 1
+        return last > 1 && last < state.page ? run(last, before, 1) : run(1, before, 0)
+      }
       state.rows = items
       state.total = total
       state.error = ''

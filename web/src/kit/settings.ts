@@ -8,7 +8,7 @@
 import { computed, reactive, ref, type ComputedRef, type Ref } from 'vue'
 import { errorText } from '@/api/http'
 import { useAction } from './action'
-import { NotRecordError } from './answer'
+import { UnreadableAnswer } from './answer'
 
 type Obj = Record<string, unknown>
 
@@ -86,7 +86,7 @@ export function useSettingsDoc<T extends Obj>(defaults: () => T, read: () => Pro
       try {
         const stored = await read()
         if (mine !== seq) return false
-        if (!isObj(stored)) throw new NotRecordError('settings')
+        if (!isObj(stored)) throw new UnreadableAnswer('settings')
         apply(stored)
         loaded.value = true
         loadError.value = ''

@@ -216,12 +216,16 @@ describe('overview and SMS', () => {
     }
   })
 
-  it('a failed overview shows the error and no figures', async () => {
-    api.setAnswer('GET', '/api/admin/account/overview', { status: 500, body: { message: 'Billing is resting' } })
+  it('a failed overview shows the error with a reload and no figures', async () => {
+    api.setAnswer('GET', '/api/admin/account/overview', { status: 500, body: { message: 'Billing is resting' }, times: 1 })
     const { context, page } = await open('#/merchant/account')
     try {
-      await toast(page, 'Billing is resting')
+      await page.locator('.ao-load-error', { hasText: 'Billing is resting' }).waitFor()
       assert.equal(await page.locator('[data-card="credits"] .ao-value').innerText(), '')
+      assert.equal(await page.locator('.ao-order, .ao-page td.empty').count(), 0)
+      await page.locator('.ao-load-error button').click()
+      await page.locator('.ao-load-error').waitFor({ state: 'detached' })
+      assert.notEqual(await page.locator('[data-card="credits"] .ao-value').innerText(), '')
     } finally {
       await context.close()
     }

@@ -142,7 +142,7 @@ describe('customer list', () => {
       await page.locator('.f-kw').fill('Ann')
       await page.locator('.f-kw').press('Enter')
       await page.locator('.empty-row[data-error]').waitFor()
-      assert.equal(await page.locator('.empty-row').innerText(), 'Customer store unavailable')
+      assert.equal(await page.locator('.empty-row .empty-msg').innerText(), 'Customer store unavailable')
       assert.equal(await page.locator('.cust-row').count(), 0)
       await page.locator('.f-kw').press('Enter')
       await page.locator('.cust-row', { hasText: 'Ann Lee' }).waitFor()

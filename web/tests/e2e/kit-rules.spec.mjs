@@ -3,7 +3,8 @@
 // in a list answer never blanks a page, a huge total keeps the pager a
 // handful of links, a failed reload under a new filter shows its error and
 // none of the old rows, a page emptied by a restore gives way to the one
-// before, and rows that open on click open from the keyboard.
+// before, rows that open on click open from the keyboard, and a control in
+// a row's actions keeps its width whatever the name it shows.
 import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { tenantSession, until, useRig } from './rig.mjs'
@@ -143,6 +144,38 @@ describe('kit rules on the pages', () => {
       await ticket.focus()
       await page.keyboard.press('Enter')
       await page.locator('[data-modal="ticket-detail"]').waitFor()
+      assert.deepEqual(errors, [])
+    } finally {
+      await context.close()
+    }
+  })
+
+  it("a long stage name keeps the deals' move select narrow: the pinned actions cover no column", async () => {
+    const long = 'Negotiation with the regional purchasing committee '.repeat(60).trim()
+    const stage = rig.api.state.dealStages.find((s) => s.tenant_id === 1)
+    stage.name = long
+    const { context, page, errors } = await rig.open('#/app/deals', { storage: tenantSession(rig.api) })
+    try {
+      const row = page.locator('.deal-row').first()
+      await row.waitFor()
+      const move = row.locator('.acts select.move')
+      const width = await move.evaluate((el) => el.getBoundingClientRect().width)
+      assert.ok(width <= 320, `the move select is ${Math.round(width)} px wide`)
+      // every cell before the actions can be seen: nothing is drawn over its middle
+      const covered = await row.evaluate((tr) =>
+        [...tr.cells]
+          .filter((td) => !td.classList.contains('acts'))
+          .filter((td) => {
+            const r = td.getBoundingClientRect()
+            const box = td.closest('.tbl-scroll').getBoundingClientRect()
+            const x = Math.min(Math.max(r.left + r.width / 2, box.left + 1), box.right - 1)
+            if (r.right < box.left || r.left > box.right) return false
+            const hit = document.elementFromPoint(x, r.top + r.height / 2)
+            return hit && !td.contains(hit) && hit.closest('td')?.classList.contains('acts')
+          })
+          .map((td) => td.className),
+      )
+      assert.deepEqual(covered, [])
       assert.deepEqual(errors, [])
     } finally {
       await context.close()

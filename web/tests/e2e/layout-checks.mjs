@@ -62,7 +62,8 @@ export function recordCanvasDrawing() {
  * The faults of the page as drawn now: a list of {check, what, detail}.
  * - sideways: the document or the frame's content region scrolls sideways;
  * - table: a table's last column lies outside its visible box (its card, the
- *   boxes that clip it, the window) and no scroll bar shows the way to it;
+ *   boxes that clip it, the window) and no scroll bar shows the way to it,
+ *   or the table has four columns or fewer (a short table fits its box);
  * - align: a cell reads from the other side than its header;
  * - actions: a row's actions do not stand on one line;
  * - wrap: a header cell, badge, tag or figure (outside tables) broken over
@@ -180,10 +181,11 @@ export function layoutProblems() {
           break
         }
       }
-      if (!bar) {
-        const out = Math.round(Math.max(box.l - lr.left, lr.right - box.r))
-        add('table', table, `last column «${last.textContent.trim().slice(0, 30)}» ${out} px outside the table's box, no scroll bar`)
-      }
+      const out = Math.round(Math.max(box.l - lr.left, lr.right - box.r))
+      if (!bar) add('table', table, `last column «${last.textContent.trim().slice(0, 30)}» ${out} px outside the table's box, no scroll bar`)
+      // A short table (four columns or fewer, such as a card's leaderboard)
+      // fits its box: a scroll bar there hides a column few would look for.
+      else if (row.cells.length <= 4) add('table', table, `last column «${last.textContent.trim().slice(0, 30)}» of ${row.cells.length} ${out} px outside the table's box, behind a scroll bar`)
     }
     // Cells read from the same side as their header (right to left too).
     if (head) {

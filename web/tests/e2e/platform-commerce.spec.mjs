@@ -166,7 +166,7 @@ describe('payment channels', () => {
     api.setAnswer('GET', '/api/platform/settings', { status: 200, body: html, times: 1 })
     await onPage('#/platform/payment', async (page) => {
       await page.locator('.pay-load-error').waitFor()
-      assert.match(await page.locator('.pay-load-error').innerText(), /The server's answer did not hold the expected data/)
+      assert.match(await page.locator('.pay-load-error').innerText(), /The server's answer could not be read/)
       assert.equal(await page.locator('.empty-row[data-error]').count(), 1)
       assert.equal(await page.locator('.pay-sim').isDisabled(), true)
       await page.locator('.pay-sim').click({ force: true })

@@ -113,7 +113,7 @@ describe('audit log', () => {
       await answered('GET', '/api/platform/audit', asked)
       await page.waitForFunction(() => document.querySelector('.au-table').getAttribute('aria-busy') === 'false')
       assert.equal(await page.locator('.au-row').count(), 0, 'no rows of a search that failed')
-      assert.equal(await page.locator('.empty-row[data-error]').innerText(), 'down')
+      assert.equal(await page.locator('.empty-row[data-error] .empty-msg').innerText(), 'down')
       assert.deepEqual(errors, [])
     } finally {
       await context.close()

@@ -109,7 +109,7 @@ describe('tenant settings', () => {
     try {
       const error = page.locator('.ts-load-error')
       await error.waitFor()
-      assert.match(await error.innerText(), /The server's answer did not hold the expected data/)
+      assert.match(await error.innerText(), /The server's answer could not be read/)
       await page.locator('#ts-name').fill('Typed over the defaults')
       const save = page.locator('[data-pane="basic"] .ts-save')
       assert.equal(await save.isDisabled(), true)

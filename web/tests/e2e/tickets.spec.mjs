@@ -72,8 +72,12 @@ describe('tickets', () => {
       rig.api.setAnswer('GET', '/api/agent/tickets', { status: 503, body: { message: 'Ticket store unavailable' }, times: 1 })
       await page.locator('.f-status').selectOption('0')
       await page.locator('.empty-row[data-error]').waitFor()
-      assert.equal(await page.locator('.empty-row').innerText(), 'Ticket store unavailable')
+      assert.equal(await page.locator('.empty-row .empty-msg').innerText(), 'Ticket store unavailable')
       assert.equal(await page.locator('.ticket-row').count(), 0)
+      // the list reloads from its failed row
+      await page.locator('.empty-row .empty-reload').click()
+      await page.locator('.ticket-row').first().waitFor()
+      assert.equal(await page.locator('.empty-row').count(), 0)
     } finally {
       await context.close()
     }

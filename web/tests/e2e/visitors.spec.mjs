@@ -53,7 +53,7 @@ describe('visitor list', () => {
       rig.api.setAnswer('GET', '/api/agent/visitors', { status: 500, body: { message: 'Visitor store unavailable' }, times: 1 })
       await page.locator('.f-channel').selectOption('2')
       await page.locator('.empty-row[data-error]').waitFor()
-      assert.equal(await page.locator('.empty-row').innerText(), 'Visitor store unavailable')
+      assert.equal(await page.locator('.empty-row .empty-msg').innerText(), 'Visitor store unavailable')
       assert.equal(await page.locator('.visitor-row').count(), 0)
     } finally {
       await context.close()

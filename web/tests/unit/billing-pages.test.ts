@@ -316,7 +316,7 @@ describe('overview', () => {
     expect($$('.ao-order td')[2].textContent!.trim()).toBe('CN¥45.00')
   })
 
-  it('shows the recent orders in their own currency; a failed load shows the error', async () => {
+  it('shows the recent orders in their own currency; a failed load shows the error with a reload, no "no orders"', async () => {
     http.on('GET', '/admin/account/overview', {
       body: { recent_orders: [{ id: 1, order_no: 'ORD1', kind: 3, amount_cents: 1500, currency: 'USD', status: 1, created_at: '2025-01-02T00:00:00Z' }] },
     })
@@ -325,8 +325,9 @@ describe('overview', () => {
     wrapper!.unmount()
     http.on('GET', '/admin/account/overview', { status: 500, body: { message: 'server down' } })
     await open(AccountOverviewView)
-    expect(shownToasts()).toEqual(['error:server down'])
+    expect(text('.ao-load-error span')).toBe("Couldn't load: server down")
     expect(text('[data-card=credits] .ao-value')).toBe('')
+    expect(document.body.textContent).not.toContain('No orders')
   })
 })
 

@@ -76,7 +76,7 @@ describe('deals', () => {
     page.http.on('GET', '/agent/deals', { status: 500, body: { message: 'Deal store down' } })
     await setValue('.f-stage', '2')
     expect($$('.deal-row')).toHaveLength(0)
-    expect($('.empty-row[data-error]')?.textContent).toBe('Deal store down')
+    expect($('.empty-row[data-error] .empty-msg')?.textContent).toBe('Deal store down')
     expect($$('.tile')).toHaveLength(3)
     dealRoutes(page.http)
     await click('.tile[data-stage="2"]')

@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { errorText } from '@/api/http'
 import { translate } from '@/i18n'
-import { count, enc, items, num, paged, records, texts } from '@/kit/answer'
+import { count, enc, items, num, paged, records, texts, UnreadableAnswer } from '@/kit/answer'
 import { usePasswordChange } from '@/kit/password-change'
 
 const g = { global: { mocks: { $t: translate } } }
@@ -22,13 +22,41 @@ describe('answers', () => {
     [{ items: [a, b] }, [a, b]],
     [{ items: [a, null, 7, 'x', [3], true, undefined, b] }, [a, b]],
     [{ items: [null, 1, 'x'] }, []],
-    [{ items: 'x' }, []],
-    [{}, []],
-    [null, []],
-    [[a, b], []],
-    ['items', []],
+    [{ items: [] }, []],
+    [{ items: null, total: 0 }, []],
+    [{ total: 0 }, []],
   ])('items of %j: %j', (data, want) => {
     expect(items(data)).toEqual(want)
+  })
+
+  // An answer that is no list answer is a failed read, never an empty list:
+  // a proxy's `{}` or HTML page must not look like "no rows".
+  it.each<[string, unknown]>([
+    ['an empty object', {}],
+    ['a record without its list', { message: 'ok', name: 'x' }],
+    ['a list member that is no list', { items: 'x' }],
+    ['a list member that is a record', { items: { id: 1 } }],
+    ['a text', 'items'],
+    ['an HTML page', '<!doctype html><html><body>Sign in to the Wi-Fi</body></html>'],
+    ['null', null],
+    ['nothing', undefined],
+    ['a bare list', [a, b]],
+  ])('items of %s: a failed read', (_what, data) => {
+    expect(() => items(data)).toThrow(UnreadableAnswer)
+    expect(() => paged(data)).toThrow(UnreadableAnswer)
+    let caught: unknown
+    try {
+      items(data)
+    } catch (e) {
+      caught = e
+    }
+    expect(errorText(caught)).toBe(translate('common.badAnswer'))
+  })
+
+  it('a list under another name is read the same way', () => {
+    expect(items({ chat: [a, null, b] }, 'chat')).toEqual([a, b])
+    expect(() => items({ items: [a] }, 'chat')).toThrow(UnreadableAnswer)
+    expect(() => items({ total: 1 }, 'chat')).toThrow(UnreadableAnswer)
   })
 
   it.each<[unknown, { items: unknown[]; total: number }]>([
@@ -44,7 +72,8 @@ describe('answers', () => {
     [{ items: [a], total: 1e12 }, { items: [a], total: 1e12 }],
     [{ items: [a], total: -5 }, { items: [a], total: 0 }],
     [{ items: [a], total: 7.9 }, { items: [a], total: 7 }],
-    [undefined, { items: [], total: 0 }],
+    [{ items: [], total: 0 }, { items: [], total: 0 }],
+    [{ total: '3' }, { items: [], total: 3 }],
   ])('paged %j: %j', (data, want) => {
     expect(paged(data)).toEqual(want)
   })

@@ -2,7 +2,7 @@
 // settings merged over defaults with saving gated on a read, form dialogs that
 // keep their input, and which server-given links may be opened.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
-import { useList, compactQuery, pageCount } from '@/kit/list'
+import { useList, compactQuery, pageCount, MAX_PAGES } from '@/kit/list'
 import { centsToText, textToCents } from '@/kit/money'
 import { mergeOverDefaults, useSettingsDoc } from '@/kit/settings'
 import { useFormDialog } from '@/kit/form'
@@ -71,26 +71,32 @@ describe('useList', () => {
     expect([list.state.rows, list.state.total, list.state.page, list.state.error]).toEqual([[2], 41, 2, 'Server down'])
   })
 
-  it.each<[string, number, number, number, number[]]>([
-    // rows left, rows a page, the page asked for: the pages read and the page shown
+  it.each<[string, number, number, number, number[], number?]>([
+    // rows held, the total the answers claim, the page asked for: the pages read (20 rows a page)
     ['the last row of page 2 went', 20, 20, 2, [2, 1]],
-    ['the rows of pages 3 and 2 went', 20, 20, 3, [3, 2, 1]],
-    ['everything went', 0, 20, 3, [3, 1]],
-    ['page 2 still holds a row', 21, 20, 2, [2]],
-    ['page 1 empty stays page 1', 0, 20, 1, [1]],
-  ])('an empty page past the last gives way to the one before: %s', async (_n, stored, size, asked, read) => {
+    ['the rows of pages 3 and 2 went', 20, 20, 3, [3, 1]],
+    ['the rows of pages 5 and 4 went: the last page in one step', 45, 45, 5, [5, 3]],
+    ['everything went', 0, 0, 3, [3, 1]],
+    ['page 2 still holds a row', 21, 21, 2, [2]],
+    ['page 1 empty stays page 1', 0, 0, 1, [1]],
+    ['a total that claims 100,000 rows, from the last-page link', 20, 100_000, 5000, [5000, 1]],
+    ['a total of 10^12, from the last page a pager counts', 20, 1e12, MAX_PAGES, [MAX_PAGES, 1]],
+    ['a total that claims three pages of one: page 3 empty too', 20, 45, 5, [5, 3, 1]],
+    ['a list that gives no page size: page 1', 45, 45, 5, [5, 1], 0],
+  ])('an empty page past the last gives way at once: %s', async (_n, held, claimed, asked, read, size = 20) => {
     const pages: number[] = []
     const list = useList<number>({
+      size: size || undefined,
       fetch: async (page) => {
         pages.push(page)
-        return { items: Array.from({ length: stored }, (_, i) => i).slice((page - 1) * size, page * size), total: stored }
+        return { items: Array.from({ length: held }, (_, i) => i).slice((page - 1) * 20, page * 20), total: claimed }
       },
     })
     expect(await list.load(asked)).toBe(true)
     expect(pages).toEqual(read)
     expect(list.state.page).toBe(read.at(-1))
-    expect(list.state.total).toBe(stored)
-    expect(list.state.rows.length).toBe(Math.min(size, Math.max(0, stored - (read.at(-1)! - 1) * size)))
+    expect(list.state.total).toBe(claimed)
+    expect(list.state.rows.length).toBe(Math.min(20, Math.max(0, held - (read.at(-1)! - 1) * 20)))
     expect(list.state.loading).toBe(false)
   })
 

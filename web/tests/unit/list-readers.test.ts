@@ -7,6 +7,7 @@
 // through or trips over it, fails here.
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { apiClient } from '@/api/http'
+import { UnreadableAnswer } from '@/kit/answer'
 
 type Fn = (...args: unknown[]) => Promise<unknown> | unknown
 type Module = Record<string, unknown>
@@ -233,6 +234,39 @@ describe('list readers keep the rows that are records', () => {
     expect((await fnOf('crm.listCustomers')({ page: 1 })) as unknown).toEqual({ items: [A, B], total: 140 })
     answerAll(() => ({ items: junk(), total: 1e999 }))
     expect(((await fnOf('tickets.listTickets')({ page: 1 })) as { total: number }).total).toBe(2)
+  })
+
+  // An answer that is no list answer is a failed read that reaches the page's
+  // load error: never an empty list. A list answer without rows is a list.
+  const listAnswers = READERS.filter((r) => !r.answer || /\bitems\b/.test(String(r.answer)))
+  const NOT_A_LIST: [string, unknown][] = [
+    ['{}', {}],
+    ['a text body', 'Service Unavailable'],
+    ['an HTML page', '<!DOCTYPE html><html><head><title>Sign in</title></head><body><form></form></body></html>'],
+  ]
+  it.each(listAnswers.flatMap((r) => NOT_A_LIST.map(([what, body]) => [r.name, what, r, body] as const)))('%s, answered %s: a failed read', async (_n, _w, reader, body) => {
+    const seen = answerAll(() => body)
+    await expect(fnOf(reader.name)(...(reader.args ?? [1, 1, 1]))).rejects.toBeInstanceOf(UnreadableAnswer)
+    expect(seen.n).toBeGreaterThan(0)
+  })
+
+  it.each(listAnswers.map((r) => [r.name, r] as const))('%s, answered an empty list: no rows', async (_n, reader) => {
+    answerAll(() => ({ items: [], total: 0 }))
+    const result = (await fnOf(reader.name)(...(reader.args ?? [1, 1, 1]))) as Record<string, unknown> & unknown[]
+    const rows = reader.lists ? reader.lists(result) : [Array.isArray(result) ? result : (result as Record<string, unknown>).items]
+    for (const list of rows) expect(list).toEqual([])
+  })
+
+  // Lists nested in a record may be absent: the record is read, its lists empty.
+  it.each<[string, unknown[], unknown, (r: Record<string, unknown>) => unknown[]]>([
+    ['crm.getCustomer', [1], { id: 1, name: 'Ann' }, (r) => [r.tags, r.contacts, r.visitors]],
+    ['billing.getSmsPage', [1], { sms_balance: 3 }, (r) => [r.packs, r.ledger]],
+    ['billing.getOverview', [], { plan_name: 'Pro' }, (r) => [r.recent_orders]],
+    ['reports.getCustomerReport', [7], { total: 4 }, (r) => [r.stage_dist, r.funnel]],
+  ])('%s without its nested lists: empty lists', async (name, args, body, lists) => {
+    answerAll(() => body)
+    const result = (await fnOf(name)(...args)) as Record<string, unknown>
+    for (const list of lists(result)) expect(list).toEqual([])
   })
 
   it('a channel scope keeps its numbers (text read as a number)', async () => {

@@ -75,15 +75,21 @@ describe('overview', () => {
     expect($$('.po-row [data-status]').map((e) => e.dataset.status)).toEqual(['ok', 'off'])
   })
 
-  it('a failed load leaves the empty cards and the empty table', async () => {
+  it('a failed load shows its error with a reload: the cards without figures, no empty table', async () => {
     page = await mountPage(await view('Overview'), {
       path: '/platform',
       storage: STORAGE,
       routes: (http) => http.on('GET', '/platform/overview', { status: 500, body: { message: 'down' } }),
     })
     expect(text('[data-card=tenants] .po-fig')).toBe('')
-    expect(text('.empty-row')).toBe('No workspaces yet')
+    expect($('.empty-row')).toBeNull()
+    expect(text('.po-load-error span')).toBe("Couldn't load: down")
     expect(errorToasts()).toEqual([])
+    page!.http.on('GET', '/platform/overview', { body: { stats: { total_tenants: 0 }, recent_tenants: [] } })
+    await click('.po-load-error button')
+    expect($('.po-load-error')).toBeNull()
+    expect(text('[data-card=tenants] .po-fig')).toBe('0')
+    expect(text('.empty-row')).toBe('No workspaces yet')
   })
 })
 
@@ -312,7 +318,7 @@ describe('audit log', () => {
     fail = true
     await click('.au-next')
     expect($$('.au-row')).toHaveLength(0)
-    expect(text('.empty-row[data-error]')).toBe('down')
+    expect(text('.empty-row[data-error] .empty-msg')).toBe('down')
     expect(errorToasts()).toEqual([])
     fail = false
     await click('.au-search')
@@ -520,13 +526,14 @@ describe('reports', () => {
     expect(charts.disposed - before).toBe(2)
   })
 
-  it('a failed load leaves zeros', async () => {
+  it('a failed load shows its error with a reload, and no zeros', async () => {
     page = await mountPage(await view('Reports'), {
       path: '/platform/reports',
       storage: STORAGE,
       routes: (http) => http.on('GET', '/platform/reports', { status: 500 }),
     })
-    expect(text('[data-fig=ai] .pr-fig')).toBe('0')
+    expect($('[data-fig=ai] .pr-fig')).toBeNull()
+    expect($('.pr-load-error')).not.toBeNull()
     expect(errorToasts()).toEqual([])
   })
 })

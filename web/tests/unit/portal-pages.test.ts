@@ -411,7 +411,7 @@ describe('profile', () => {
 })
 
 describe('records', () => {
-  it('lists the referrals with their totals in CNY, or the empty text; a failed load leaves the table empty', async () => {
+  it('lists the referrals with their totals in CNY, or the empty text; a failed load shows its error with a reload', async () => {
     await open('Records', '/portal/records', (http) =>
       http.on('GET', '/portal/records', {
         body: { items: [{ id: 1, created_at: '2024-05-01T00:00:00Z', name: 'Acme', admin_email: 'a@a.test', plan_name: '', status: 0, total_paid_cents: 3000, total_commission_cents: 600 }] },
@@ -422,10 +422,12 @@ describe('records', () => {
     expect(text('.rr-row td:nth-child(4)')).toBe('Trial')
     cleanup(page)
     await open('Records', '/portal/records', (http) => http.on('GET', '/portal/records', { body: { items: [] } }))
-    expect(text('.empty-row')).toBe('No referrals yet — share your link to start bringing in customers')
+    expect(text('.empty-row .empty-msg')).toBe('No referrals yet — share your link to start bringing in customers')
     cleanup(page)
     await open('Records', '/portal/records', (http) => http.on('GET', '/portal/records', { status: 500, body: { message: 'down' } }))
     expect($('.rr-page[data-loaded]')).not.toBeNull()
-    expect($$('.rr-row, .empty-row')).toHaveLength(0)
+    expect($$('.rr-row')).toHaveLength(0)
+    expect(text('.empty-row[data-error] .empty-msg')).toBe('down')
+    expect($('.empty-row .empty-reload')).not.toBeNull()
   })
 })

@@ -10,7 +10,7 @@ import { mount } from '@vue/test-utils'
 import type { Component } from 'vue'
 import { apiClient, errorText } from '@/api/http'
 import { setLang, translate } from '@/i18n'
-import { NotRecordError, readRecord } from '@/kit/answer'
+import { UnreadableAnswer, readRecord } from '@/kit/answer'
 import { useSettingsDoc } from '@/kit/settings'
 import { installFakeHttp, type Answer } from './fake-http'
 import { $, cleanup, click, idle, mountPage, setValue, type Page } from './page-harness'
@@ -26,7 +26,7 @@ function fnOf(name: string): Fn {
 
 const HTML = '<!doctype html><html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1></body></html>'
 /** What errorText says of an answer that is not the record. */
-const NOT_RECORD = "The server's answer did not hold the expected data"
+const NOT_RECORD = "The server's answer could not be read — please try again in a moment"
 
 /** Answers that are not the record, each read with a 200. */
 const JUNK: [string, unknown][] = [
@@ -114,7 +114,7 @@ describe('record readers refuse an answer that is not their record', () => {
   ])('readRecord: %s', (_n, v, ok) => {
     const read = () => readRecord(v, ['a', 'b'])
     if (ok) expect(read()).toBe(v)
-    else expect(read).toThrow(NotRecordError)
+    else expect(read).toThrow(UnreadableAnswer)
   })
 
   it('a settings document whose read answers no record is a failed read: no save', async () => {
@@ -123,7 +123,7 @@ describe('record readers refuse an answer that is not their record', () => {
       async () => HTML,
     )
     expect(await doc.load()).toBe(false)
-    expect([doc.loadError.value, doc.canSave.value, doc.doc.name]).toEqual([translate('common.recordUnreadable'), false, ''])
+    expect([doc.loadError.value, doc.canSave.value, doc.doc.name]).toEqual([translate('common.badAnswer'), false, ''])
   })
 })
 
@@ -340,9 +340,7 @@ const EDITORS: Editor[] = [
     storage: { portal_token: 'R' },
     read: '/portal/profile',
     valid: { ref_code: 'REX1', name: 'Rex', email: 'rex@demo.test', phone: '' },
-    // the page's own display of a failed read comes with the rule that a
-    // failed read is never an empty state; here: nothing can be saved
-    error: '',
+    error: '.pp-load-error',
     saves: ['.pp-save'],
   },
 ]

@@ -132,7 +132,8 @@ describe('list', () => {
 
   it('a failed read shows the error in the table', async () => {
     await open({ status: 500, body: { message: 'Users unavailable' } })
-    expect($('.empty-row').textContent!.trim()).toBe('Users unavailable')
+    expect($('.empty-row .empty-msg')!.textContent!.trim()).toBe('Users unavailable')
+    expect($('.empty-row .empty-reload')).not.toBeNull()
   })
 })
 

@@ -1,6 +1,7 @@
 // Channels: the embed code's base address, the invitation JSON, reading a
 // channel and laying a save's answer over the copy (settings sent as JSON
 // text stay an object), and the two pages against the fake REST client.
+import { translate } from '@/i18n'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { embedSnippet, inviteText, mergeSaved, parseInvite, readChannel, widgetBase, domainLines, type Channel } from '@/api/channels'
 import ChannelView from '@/views/merchant/ChannelView.vue'
@@ -325,6 +326,17 @@ describe('ChannelDetailView', () => {
     await tab('embed')
     expect($('.cd-snippet')!.textContent).toContain("'data-wk','wk_new'")
     expect($('.cd-snippet')!.textContent).toContain("s.src='http://localhost:3000/widget/loader.js'")
+  })
+
+  it('quick questions that could not be read say so with a reload, never "none"', async () => {
+    const p = await openChannel(CHANNEL, (http) => http.on('GET', '/admin/quick-questions', { status: 500, body: { message: 'QQ down' } }))
+    await tab('questions')
+    expect($('.empty-row[data-error] .empty-msg')!.textContent).toBe('QQ down')
+    expect(document.body.textContent).not.toContain(translate('cd.qqEmpty'))
+    p.http.on('GET', '/admin/quick-questions', { body: { items: [] } })
+    await click('.empty-row .empty-reload')
+    expect($('.empty-row[data-error]')).toBeNull()
+    expect($('.empty-row .empty-msg')!.textContent).toBe(translate('cd.qqEmpty'))
   })
 
   it('quick questions: an empty answer saves nothing; a new one posts with the channel id and reloads', async () => {

@@ -454,7 +454,7 @@ describe('security log and storage', () => {
     page!.http.on('GET', '/admin/security-logs', { status: 500, body: { message: 'Log store down' } })
     await setValue('.lg-event', 'login_fail')
     expect(cells('.lg-row')).toEqual([])
-    expect($('.lg-pane .empty-row[data-error]')?.textContent).toBe('Log store down')
+    expect($('.lg-pane .empty-row[data-error] .empty-msg')?.textContent).toBe('Log store down')
   })
 
   it('storage figures', async () => {

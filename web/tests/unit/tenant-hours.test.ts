@@ -198,7 +198,7 @@ describe('LeavesView', () => {
     await setValue('.lv-filter', 'false')
     expect(errorToasts()).toEqual(['Down'])
     expect($$('.lv-row')).toHaveLength(0)
-    expect($('.empty-row[data-error]')?.textContent).toBe('Down')
+    expect($('.empty-row[data-error] .empty-msg')?.textContent).toBe('Down')
   })
 
   it('export reads every message as a file (no filter) and saves it under the catalogue name', async () => {

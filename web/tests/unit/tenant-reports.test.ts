@@ -315,16 +315,23 @@ describe('the reports page', () => {
     expect(toasts).toEqual([])
   })
 
-  it('a failed group or customer report empties its sections', async () => {
+  it('a failed group or customer report empties its sections and shows the error with a reload, no "no data"', async () => {
     await openReports((h) =>
       h
         .on('GET', '/admin/reports', { body: REPORT('Website') })
         .on('GET', '/agent/reports/groups', { status: 500, body: {} })
         .on('GET', '/agent/reports/customers', { network: true }),
     )
+    expect(texts('.rep-groups .empty-row')).toEqual([])
+    expect(cells('.rep-crm .fig-card')).toEqual([])
+    expect(texts('.rep-crm-source .empty-row')).toEqual([])
+    expect($('.rep-load-error')).not.toBeNull()
+    expect(cells('.rep-channels .rep-row')[0]).toMatch(/^Website/)
+    page!.http.on('GET', '/agent/reports/groups', { body: { items: [] } }).on('GET', '/agent/reports/customers', { body: {} })
+    await click('.rep-load-error button')
+    expect($('.rep-load-error')).toBeNull()
     expect(texts('.rep-groups .empty-row')).toEqual(['No group data'])
     expect(cells('.rep-crm .fig-card')).toEqual(['Customers 0'])
-    expect(texts('.rep-crm-source .empty-row')).toEqual(['No data'])
   })
 
   it('an older load answering last does not overwrite the newer one', async () => {
@@ -403,14 +410,24 @@ describe('the dashboard', () => {
     ['the overview', { overview: { status: 500, body: { message: 'x' } } }],
     ['the report', { report: { network: true } }],
     ['the announcements', { notices: { status: 403, body: {} } }],
-  ])('when %s fails nothing is filled and no chart drawn', async (_w, o) => {
-    await openHome(o)
+  ])('when %s fails nothing is filled and no chart drawn; the error has a reload', async (_w, o) => {
+    const { http } = await openHome(o)
     expect(texts('.stat .st-value')).toEqual(['', '', '', '', '', ''])
     expect($$('.notice')).toEqual([])
     expect(cells('.leader-row')).toEqual([])
-    expect(texts('.leaders .empty-row')).toEqual(['No agent data'])
+    expect(texts('.leaders .empty-row')).toEqual([])
+    expect($('.todo-none')).toBeNull()
+    expect($('.home-load-error')).not.toBeNull()
     expect(charts).toEqual([])
     expect(toasts).toEqual([])
+    http
+      .on('GET', '/admin/overview', { body: OVERVIEW })
+      .on('GET', '/admin/reports', { body: { ...REPORT('Website'), agents: AGENTS } })
+      .on('GET', '/admin/announcements/unread', { body: { items: [] } })
+    await click('.home-load-error button')
+    expect($('.home-load-error')).toBeNull()
+    expect(texts('.stat .st-value')[0]).toBe('18')
+    expect(cells('.leader-row')).toHaveLength(5)
   })
 
   it('an absent balance shows no credit bar and 0 on the card; nothing to do says so', async () => {
@@ -446,8 +463,13 @@ describe('the dashboard', () => {
     expect(!!$('[data-modal="onboarding"]')).toBe(shown)
   })
 
-  it('onboarding also opens after a failed read, and a step link stores the choice and goes there', async () => {
-    const { router } = await openHome({ overview: { network: true } })
+  it('onboarding never opens over a failed overview read; once read without agents it opens, and a step link stores the choice and goes there', async () => {
+    const { http, router } = await openHome({ overview: { network: true } })
+    expect($('[data-modal="onboarding"]')).toBeNull()
+    const { non_admin_agents, ...rest } = OVERVIEW
+    void non_admin_agents
+    http.on('GET', '/admin/overview', { body: rest })
+    await click('.home-load-error button')
     expect($('[data-modal="onboarding"] .m-close')).toBeNull()
     document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))
     window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))

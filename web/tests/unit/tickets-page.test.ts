@@ -74,7 +74,12 @@ describe('ticket list', () => {
     page.http.on('GET', '/agent/tickets', { status: 502, body: { message: 'gateway' } })
     await setValue('.f-priority', '3')
     expect($$('.ticket-row')).toHaveLength(0)
-    expect($('.empty-row')?.textContent).toBe('gateway')
+    expect($('.empty-row .empty-msg')?.textContent).toBe('gateway')
+    // the failed list reloads from its own row
+    page.http.on('GET', '/agent/tickets', { body: { items: [ticket(1)], total: 1 } })
+    await click('.empty-row .empty-reload')
+    expect($$('.ticket-row').length).toBeGreaterThan(0)
+    expect($('.empty-row')).toBeNull()
   })
 })
 

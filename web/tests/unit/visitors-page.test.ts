@@ -98,7 +98,7 @@ describe('visitor list', () => {
     page.http.on('GET', '/agent/visitors', { status: 500, body: { message: 'down' } })
     await setValue('.f-channel', '1')
     expect($$('.visitor-row')).toHaveLength(0)
-    expect($('.empty-row')?.textContent).toBe('down')
+    expect($('.empty-row .empty-msg')?.textContent).toBe('down')
     expect(errorToasts()).toEqual([])
   })
 })

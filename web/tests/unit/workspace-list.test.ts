@@ -66,12 +66,18 @@ describe('switching tabs', () => {
     expect(wrapper!.find('.rows').attributes('data-loading')).toBe('0')
   })
 
-  it('a failed load of the new tab shows its empty text, not the old rows', async () => {
-    http.on('GET', '/agent/conversations/queue', { status: 500, body: {} })
+  it('a failed load of the new tab shows its error with a reload, not the old rows and not "none"', async () => {
+    http.on('GET', '/agent/conversations/queue', { status: 500, body: { message: 'Queue down' } })
     await start()
     await wrapper!.find('.ws-tab[data-tab="queue"]').trigger('click')
     await settle()
     expect(shownIds()).toEqual([])
+    expect(wrapper!.find('.rows .empty').exists()).toBe(false)
+    expect(wrapper!.find('.ws-list-error').text()).toContain('Queue down')
+    http.on('GET', '/agent/conversations/queue', { body: { items: [] } })
+    await wrapper!.find('.ws-list-error button').trigger('click')
+    await settle()
+    expect(wrapper!.find('.ws-list-error').exists()).toBe(false)
     expect(wrapper!.find('.rows .empty').text()).toBe('No conversations in the queue')
   })
 

@@ -104,6 +104,8 @@ export interface WorkspaceState {
   rows: readonly Conversation[]
   /** the tab the rows were loaded for: while another tab's list loads, its rows are not shown */
   rowsTab: Tab | null
+  /** errorText of the failed load that emptied the list ("" after a load that succeeded) */
+  listError: string
   counts: { mine: number; queue: number }
   filters: ListFilters
   open: Conversation | null
@@ -150,6 +152,7 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     tab: 'my',
     rows: markRaw([]),
     rowsTab: null,
+    listError: '',
     counts: { mine: 0, queue: 0 },
     filters: { status: -1, assignee: '', channel: 0, keyword: '', page: 1 },
     open: null,
@@ -214,12 +217,15 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
       if (seq !== listSeq) return
       state.rows = markRaw(rows)
       state.rowsTab = tab
+      state.listError = ''
       if (tab === 'my') state.counts.mine = rows.length
       else if (tab === 'queue') state.counts.queue = rows.length
-    } catch {
+    } catch (e) {
       if (seq !== listSeq || keepOnFailure) return
+      // no rows, and not "nothing here": the list says it could not be read
       state.rows = markRaw([])
       state.rowsTab = tab
+      state.listError = errorText(e)
     }
   }
 

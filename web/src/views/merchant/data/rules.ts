@@ -6,6 +6,7 @@ import { onActivated, ref, type Ref } from 'vue'
 import type { DataExportJob, ExportKind, NotifySettings } from '@/api/data'
 import { NOTIFY_EVENTS } from '@/api/data'
 import { count, record, texts } from '@/kit/answer'
+import { errorText } from '@/api/http'
 
 // The word of each CSV export in the file name, per UI language.
 const EXPORT_WORDS: Record<string, Record<ExportKind, string>> = {
@@ -94,6 +95,8 @@ export function validCount(v: unknown): boolean {
 
 export interface JobList {
   jobs: Ref<DataExportJob[]>
+  /** errorText of the last read when it failed ("" after one that succeeded) */
+  error: Ref<string>
   /** Reads the list now (any re-read still waiting is dropped for it). */
   refresh(): Promise<void>
   /** The page is left: no re-read any more, answers on their way are dropped. */
@@ -106,10 +109,12 @@ export interface JobList {
  * The export jobs, followed while one runs: each read that shows a running
  * job (status 0) schedules one re-read `delayMs` later. There is never more
  * than one re-read waiting, an answer older than the latest read is dropped,
- * and a failed read ends the following silently (the list stays as it was).
+ * and a failed read ends the following (the list stays as it was, `error`
+ * says why).
  */
 export function followJobs(read: () => Promise<DataExportJob[]>, delayMs = 3000): JobList {
   const jobs = ref<DataExportJob[]>([])
+  const error = ref('')
   let timer: ReturnType<typeof setTimeout> | null = null
   let seq = 0
   let stopped = false
@@ -126,12 +131,15 @@ export function followJobs(read: () => Promise<DataExportJob[]>, delayMs = 3000)
     let list: DataExportJob[]
     try {
       list = await read()
-    } catch {
-      if (mine === seq) clear()
+    } catch (e) {
+      if (mine !== seq) return
+      clear()
+      error.value = errorText(e)
       return
     }
     if (stopped || mine !== seq) return
     jobs.value = list
+    error.value = ''
     clear()
     if (list.some((j) => Number(j.status) === 0)) {
       timer = setTimeout(() => {
@@ -143,6 +151,7 @@ export function followJobs(read: () => Promise<DataExportJob[]>, delayMs = 3000)
 
   return {
     jobs,
+    error,
     refresh,
     stop() {
       stopped = true

@@ -1,0 +1,131 @@
+// A failed read is never an empty state: every page whose read fails (a 500,
+// a lost answer, or — for a list — a body that is no list answer such as
+// `{}` or a proxy's HTML page) shows the kit's load error with a reload, and
+// none of its "nothing here" texts, zeros or empty forms. The reload reads
+// again.
+import { afterEach, describe, expect, it } from 'vitest'
+import type { AxiosAdapter } from 'axios'
+import type { Component } from 'vue'
+import { apiClient } from '@/api/http'
+import { translate } from '@/i18n'
+import { $, $$, cleanup, click, mountPage, type Page } from './page-harness'
+import type { FakeHttp } from './fake-http'
+
+const PLATFORM = { platform_token: 'P', platform_name: 'Rita' }
+const PORTAL = { portal_token: 'Q', portal_name: 'Rex' }
+const ADMIN = { role: '1' }
+const ROW_RELOAD = '.empty-row[data-error] .empty-reload'
+
+interface Case {
+  name: string
+  view: () => Promise<{ default: Component }>
+  path: string
+  pattern?: string
+  storage?: Record<string, string>
+  /** a tab to choose first */
+  tab?: string
+  /** the reload button of the error shown */
+  reload: string
+  /** catalogue keys of texts that must not show after the failure */
+  none?: string[]
+  /** selectors that must not be there after the failure */
+  absent?: string[]
+  /** the page reads a list: an answer that is no list answer fails it too */
+  list?: boolean
+}
+
+const CASES: Case[] = [
+  { name: 'visitor', view: () => import('@/views/app/VisitorDetailView.vue'), path: '/app/visitors/5', pattern: '/app/visitors/:id', reload: '.vd-load-error button', none: ['vd.emptyConvs', 'vd.emptyTickets'] },
+  { name: 'customer', view: () => import('@/views/app/CustomerDetailView.vue'), path: '/app/customers/5', pattern: '/app/customers/:id', reload: '.cd-load-error button', absent: ['.cols'] },
+  { name: 'follow-up to-dos', view: () => import('@/views/app/CrmTodosView.vue'), path: '/app/todos', reload: '.td-load-error button', none: ['td.emptyGroup'], absent: ['.group'], list: true },
+  { name: 'canned replies', view: () => import('@/views/app/CannedView.vue'), path: '/app/canned', reload: ROW_RELOAD, none: ['cn.emptyMine', 'tm.emptyCanned'], list: true },
+  { name: 'customer trash', view: () => import('@/views/app/CustomerTrashView.vue'), path: '/app/customers/trash', reload: ROW_RELOAD, none: ['ctr.empty'], list: true },
+  { name: 'plan', view: () => import('@/views/merchant/BillingPlanView.vue'), path: '/merchant/account/plan', storage: ADMIN, reload: '.bp-load-error button', none: ['bp.trialPlan', 'plan.empty'], list: true },
+  { name: 'credits', view: () => import('@/views/merchant/BillingCreditsView.vue'), path: '/merchant/account/credits', storage: ADMIN, reload: '.bc-load-error button', none: ['credits.noPacks', 'credits.noLedger'], list: true },
+  { name: 'SMS', view: () => import('@/views/merchant/BillingSmsView.vue'), path: '/merchant/account/sms', storage: ADMIN, reload: '.bs-load-error button', none: ['sms.noPacks', 'credits.noLedger'] },
+  { name: 'orders', view: () => import('@/views/merchant/BillingOrdersView.vue'), path: '/merchant/account/orders', storage: ADMIN, reload: '.bo-load-error button', none: ['order.empty'], list: true },
+  { name: 'knowledge base', view: () => import('@/views/merchant/KbView.vue'), path: '/merchant/kb', storage: ADMIN, reload: ROW_RELOAD, none: ['kb.emptyEntries'], list: true },
+  { name: 'data: API keys', view: () => import('@/views/merchant/DataView.vue'), path: '/merchant/data', storage: ADMIN, tab: '.dv-tab[data-tab="api"]', reload: ROW_RELOAD, none: ['dv.keyNone'], list: true },
+  { name: 'data: webhooks', view: () => import('@/views/merchant/DataView.vue'), path: '/merchant/data', storage: ADMIN, tab: '.dv-tab[data-tab="webhook"]', reload: ROW_RELOAD, none: ['dv.emptyWebhooks'], list: true },
+  { name: 'data: storage', view: () => import('@/views/merchant/DataView.vue'), path: '/merchant/data', storage: ADMIN, tab: '.dv-tab[data-tab="storage"]', reload: '.st-load-error button' },
+  { name: 'data: send log', view: () => import('@/views/merchant/DataView.vue'), path: '/merchant/data', storage: ADMIN, tab: '.dv-tab[data-tab="notifylog"]', reload: ROW_RELOAD, none: ['dv.emptySends'], list: true },
+  { name: 'data: export jobs', view: () => import('@/views/merchant/DataView.vue'), path: '/merchant/data', storage: ADMIN, reload: '.dx-load-error button', list: true },
+  { name: 'platform admins', view: () => import('@/views/platform/AdminsView.vue'), path: '/platform/admins', storage: PLATFORM, reload: '.pa-load-error button', absent: ['.empty-row'], list: true },
+  { name: 'model pool', view: () => import('@/views/platform/ModelsView.vue'), path: '/platform/ai', storage: PLATFORM, reload: '.md-load-error button', absent: ['.empty-row'], list: true },
+  { name: 'system errors', view: () => import('@/views/platform/SystemErrorsView.vue'), path: '/platform/errors', storage: PLATFORM, reload: '.se-load-error button', none: ['se.empty'], list: true },
+  { name: 'announcements', view: () => import('@/views/platform/AnnouncementsView.vue'), path: '/platform/announcements', storage: PLATFORM, reload: ROW_RELOAD, none: ['an.empty'], list: true },
+  { name: 'portal profile', view: () => import('@/views/portal/PortalProfileView.vue'), path: '/portal/profile', storage: PORTAL, reload: '.pp-load-error button', absent: ['.pp-form'] },
+]
+
+let page: Page | undefined
+const original = apiClient.defaults.adapter
+afterEach(() => {
+  cleanup(page)
+  page = undefined
+  apiClient.defaults.adapter = original
+})
+
+/** Every GET answers `body` with 200 (the fake's routes answer the rest). */
+function everyGet(body: unknown) {
+  return (http: FakeHttp) => {
+    const fake = apiClient.defaults.adapter as AxiosAdapter
+    apiClient.defaults.adapter = async (config) => {
+      if ((config.method ?? 'get').toLowerCase() !== 'get') return fake(config)
+      http.requests.push({ method: 'GET', url: config.url ?? '', baseURL: '', headers: {}, data: undefined, timeout: 0 })
+      return { data: body, status: 200, statusText: 'OK', headers: {}, config, request: {} }
+    }
+  }
+}
+
+async function open(c: Case, routes: (http: FakeHttp) => void): Promise<Page> {
+  page = await mountPage((await c.view()).default, { path: c.path, pattern: c.pattern, storage: c.storage, routes })
+  if (c.tab) await click(c.tab)
+  return page
+}
+
+function expectFailedRead(c: Case): void {
+  expect($(c.reload), 'the error with its reload').not.toBeNull()
+  const shown = document.body.textContent ?? ''
+  for (const key of c.none ?? []) expect(shown, key).not.toContain(translate(key))
+  for (const sel of c.absent ?? []) expect($$(sel), sel).toEqual([])
+}
+
+describe('a read that fails shows the error with a reload, never an empty state', () => {
+  it.each(CASES.map((c) => [c.name, c] as const))('%s: every read fails', async (_n, c) => {
+    const p = await open(c, (http) => {
+      // (no route answers: the fake says 404 with a message for each)
+      void http
+    })
+    expectFailedRead(c)
+    const before = p.http.requests.length
+    await click(c.reload)
+    expect(p.http.requests.length).toBeGreaterThan(before)
+    expectFailedRead(c)
+  })
+
+  const bodies: [string, unknown][] = [
+    ['{}', {}],
+    ['an HTML page', '<!DOCTYPE html><html><body>Sign in to the network</body></html>'],
+  ]
+  it.each(CASES.filter((c) => c.list).flatMap((c) => bodies.map(([what, body]) => [c.name, what, c, body] as const)))(
+    '%s: a list answered %s',
+    async (_n, _w, c, body) => {
+      await open(c, everyGet(body))
+      expectFailedRead(c)
+      expect(document.body.textContent).toContain(translate('common.badAnswer'))
+    },
+  )
+})
+
+describe('a secondary read of a page', () => {
+  it("the customer's deals: their error with a reload, never \"no deals\"", async () => {
+    const p = await open(CASES.find((c) => c.name === 'customer')!, (http) => http.on('GET', '/agent/customers/5', { body: { id: 5, name: 'Ann' } }))
+    expect($('.cols')).not.toBeNull()
+    expect($('.cd-deals-error')).not.toBeNull()
+    expect(document.body.textContent).not.toContain(translate('dl.empty'))
+    p.http.on('GET', '/agent/customers/5/deals', { body: { items: [] } })
+    await click('.cd-deals-error button')
+    expect($('.cd-deals-error')).toBeNull()
+    expect(document.body.textContent).toContain(translate('dl.empty'))
+  })
+})
