@@ -68,6 +68,7 @@ void finish_loop(const std::shared_ptr<AppCore>& core) {
   if (!core->loop_running) return;
   App app(core);
   for (auto& s : core->services) s->exiting(app);
+  for (auto& hook : core->exit_hooks) hook();
   core->loop_running = false;
   gtk_main_quit();
 }
@@ -81,6 +82,8 @@ bool App::exit(int status) const {
   post([core] { finish_loop(core); });
   return true;
 }
+
+void App::at_exit(std::function<void()> fn) const { core_->exit_hooks.push_back(std::move(fn)); }
 
 bool App::restart() const {
   if (core_->exiting.exchange(true)) return true;
