@@ -50,7 +50,7 @@ std::string first_failure;
 
 // A library that did not load is remembered for update_library_failure.
 template <class T>
-Result<T> noted(Result<T> loaded) {
+const Result<T>& noted(const Result<T>& loaded) {
   if (!loaded) {
     std::lock_guard lock(failure_mutex);
     if (first_failure.empty()) first_failure = loaded.error().message;
@@ -67,7 +67,7 @@ std::optional<std::string> update_library_failure() {
 }
 
 Result<const CurlLibrary*> curl_library() {
-  static const Result<const CurlLibrary*> loaded = noted<const CurlLibrary*>([]() -> Result<const CurlLibrary*> {
+  static const Result<const CurlLibrary*> loaded = []() -> Result<const CurlLibrary*> {
     static CurlLibrary api;
     Library lib(OVRIX_LIBCURL);
     lib.bind("curl_global_init", api.global_init);
@@ -83,12 +83,12 @@ Result<const CurlLibrary*> curl_library() {
     // Once, before any other call, while no other thread uses the library.
     if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return Error{"the HTTP client cannot start"};
     return &api;
-  }());
-  return loaded;
+  }();
+  return noted(loaded);
 }
 
 Result<const SodiumLibrary*> sodium_library() {
-  static const Result<const SodiumLibrary*> loaded = noted<const SodiumLibrary*>([]() -> Result<const SodiumLibrary*> {
+  static const Result<const SodiumLibrary*> loaded = []() -> Result<const SodiumLibrary*> {
     static SodiumLibrary api;
     decltype(&sodium_init) init = nullptr;
     Library lib(OVRIX_LIBSODIUM);
@@ -99,30 +99,29 @@ Result<const SodiumLibrary*> sodium_library() {
     if (!lib.error().empty()) return Error{lib.error()};
     if (init() < 0) return Error{"signature: the crypto library cannot start"};
     return &api;
-  }());
-  return loaded;
+  }();
+  return noted(loaded);
 }
 
 Result<const ArchiveLibrary*> archive_library() {
-  static const Result<const ArchiveLibrary*> loaded =
-      noted<const ArchiveLibrary*>([]() -> Result<const ArchiveLibrary*> {
-        static ArchiveLibrary api;
-        Library lib(OVRIX_LIBARCHIVE);
-        lib.bind("archive_read_new", api.read_new);
-        lib.bind("archive_read_free", api.read_free);
-        lib.bind("archive_read_support_format_ar", api.support_format_ar);
-        lib.bind("archive_read_support_format_tar", api.support_format_tar);
-        lib.bind("archive_read_support_filter_all", api.support_filter_all);
-        lib.bind("archive_read_open_memory", api.open_memory);
-        lib.bind("archive_read_next_header", api.next_header);
-        lib.bind("archive_read_data", api.read_data);
-        lib.bind("archive_entry_pathname", api.entry_pathname);
-        lib.bind("archive_entry_size_is_set", api.entry_size_is_set);
-        lib.bind("archive_entry_size", api.entry_size);
-        if (!lib.error().empty()) return Error{lib.error()};
-        return &api;
-      }());
-  return loaded;
+  static const Result<const ArchiveLibrary*> loaded = []() -> Result<const ArchiveLibrary*> {
+    static ArchiveLibrary api;
+    Library lib(OVRIX_LIBARCHIVE);
+    lib.bind("archive_read_new", api.read_new);
+    lib.bind("archive_read_free", api.read_free);
+    lib.bind("archive_read_support_format_ar", api.support_format_ar);
+    lib.bind("archive_read_support_format_tar", api.support_format_tar);
+    lib.bind("archive_read_support_filter_all", api.support_filter_all);
+    lib.bind("archive_read_open_memory", api.open_memory);
+    lib.bind("archive_read_next_header", api.next_header);
+    lib.bind("archive_read_data", api.read_data);
+    lib.bind("archive_entry_pathname", api.entry_pathname);
+    lib.bind("archive_entry_size_is_set", api.entry_size_is_set);
+    lib.bind("archive_entry_size", api.entry_size);
+    if (!lib.error().empty()) return Error{lib.error()};
+    return &api;
+  }();
+  return noted(loaded);
 }
 
 }  // namespace ovrix

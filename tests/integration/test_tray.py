@@ -176,16 +176,14 @@ class TrayTest(unittest.TestCase):
         self.assertEqual(Reports.received[-1]["left"], {"server_addr": "https://example.test", "lang": "en"})
 
 
-class TrayImageFolderTest(sni.ProgramRuns, unittest.TestCase):
-    """Without a private runtime directory the tray's images go into a fresh
-    folder under the temporary directory: made for the run, it goes with it."""
+class LaunchedProgramCase(unittest.TestCase):
+    """A test that starts the program itself (self.procs) in a private home,
+    with a status-area host (self.watcher) when it makes one."""
 
     def setUp(self):
         self.home = harness.Home()
         self.procs = []
         self.watcher = None
-        self.tmp = os.path.join(self.home.root, "tmp")
-        os.makedirs(self.tmp)
 
     def tearDown(self):
         for p in self.procs:
@@ -195,6 +193,16 @@ class TrayImageFolderTest(sni.ProgramRuns, unittest.TestCase):
         if self.watcher:
             self.watcher.stop()
         self.home.cleanup()
+
+
+class TrayImageFolderTest(sni.ProgramRuns, LaunchedProgramCase):
+    """Without a private runtime directory the tray's images go into a fresh
+    folder under the temporary directory: made for the run, it goes with it."""
+
+    def setUp(self):
+        super().setUp()
+        self.tmp = os.path.join(self.home.root, "tmp")
+        os.makedirs(self.tmp)
 
     def folders(self):
         return [n for n in os.listdir(self.tmp) if n.startswith("cn.quelt.ovrix-tray-")]
@@ -227,24 +235,10 @@ class TrayImageFolderTest(sni.ProgramRuns, unittest.TestCase):
         self.assertEqual(self.toolkit_complaints(), [])
 
 
-class TrayStartRaceTest(unittest.TestCase):
+class TrayStartRaceTest(LaunchedProgramCase):
     """The tray library looks up the session bus and watches the status-area
     name at once; when the name is found first, its item never registers.
     A preload shim makes its first bus lookup answer late."""
-
-    def setUp(self):
-        self.home = harness.Home()
-        self.procs = []
-        self.watcher = None
-
-    def tearDown(self):
-        for p in self.procs:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-        if self.watcher:
-            self.watcher.stop()
-        self.home.cleanup()
 
     def test_the_item_appears_although_the_bus_answered_late(self):
         env = dict(self.home.env)
