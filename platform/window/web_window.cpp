@@ -54,6 +54,7 @@ std::unique_ptr<WebWindow> WebWindow::create(const WindowSettings& s, const Rgba
   g_signal_connect(w->view_, "key-press-event", G_CALLBACK(on_press), w.get());
   g_signal_connect(w->view_, "touch-event", G_CALLBACK(on_press), w.get());
   g_signal_connect_after(w->window_, "realize", G_CALLBACK(on_realize), w.get());
+  g_signal_connect(w->window_, "unrealize", G_CALLBACK(on_unrealize), w.get());
   if (s.maximized) gtk_window_maximize(w->window_);
   if (s.fullscreen) gtk_window_fullscreen(w->window_);
   return w;
@@ -92,6 +93,13 @@ void WebWindow::on_realize(GtkWidget* widget, gpointer self) {
   if (!g || !GDK_IS_X11_WINDOW(g) || w->watched_) return;
   w->watched_ = g;
   gdk_window_add_filter(g, watch_x11, w);
+}
+
+void WebWindow::on_unrealize(GtkWidget*, gpointer self) {
+  auto* w = static_cast<WebWindow*>(self);
+  if (!w->watched_) return;
+  gdk_window_remove_filter(w->watched_, watch_x11, w);
+  w->watched_ = nullptr;
 }
 
 namespace {

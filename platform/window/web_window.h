@@ -77,6 +77,7 @@ class WebWindow {
   static gboolean on_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static gboolean on_press(GtkWidget*, GdkEvent*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
+  static void on_unrealize(GtkWidget*, gpointer self);
   static GdkFilterReturn watch_x11(GdkXEvent* xevent, GdkEvent*, gpointer self);
   void mark_lost();
 

@@ -113,6 +113,20 @@ struct WindowStateService::Tracker {
   int x = 0;
   int y = 0;
   gulong configure_handler = 0;
+  gulong destroy_handler = 0;
+
+  void follow(WebWindow& w) {
+    window = &w;
+    configure_handler = g_signal_connect(w.gtk_window(), "configure-event", G_CALLBACK(&Tracker::on_configure), this);
+    destroy_handler = g_signal_connect(w.gtk_window(), "destroy", G_CALLBACK(&Tracker::on_destroy), this);
+  }
+  // Stops following the window (still there).
+  void forget() {
+    if (!window) return;
+    g_signal_handler_disconnect(window->gtk_window(), configure_handler);
+    g_signal_handler_disconnect(window->gtk_window(), destroy_handler);
+    window = nullptr;
+  }
 
   bool fullscreen() const {
     GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window->gtk_window()));
@@ -135,13 +149,14 @@ struct WindowStateService::Tracker {
     static_cast<Tracker*>(self)->update();
     return FALSE;
   }
+  // A window that goes (a lost one not made again) is followed no more.
+  static void on_destroy(GtkWidget*, gpointer self) { static_cast<Tracker*>(self)->window = nullptr; }
 };
 
 WindowStateService::WindowStateService(std::string file_name) : file_name_(std::move(file_name)) {}
 
 WindowStateService::~WindowStateService() {
-  for (auto& [label, t] : trackers_)
-    if (t->configure_handler) g_signal_handler_disconnect(t->window->gtk_window(), t->configure_handler);
+  for (auto& [label, t] : trackers_) t->forget();
 }
 
 Result<void> WindowStateService::start(App& app) {
@@ -208,7 +223,7 @@ void WindowStateService::window_created(App& /*app*/, WebWindow& window) {
     last.decorated = gtk_window_get_decorated(w);
     restore = last;
     // The lost window still exists until its replacement is in place.
-    if (t.configure_handler) g_signal_handler_disconnect(t.window->gtk_window(), t.configure_handler);
+    t.forget();
     trackers_.erase(old);
   } else if (auto it = saved_.find(window.label()); it != saved_.end()) {
     restore = it->second;
@@ -249,8 +264,7 @@ void WindowStateService::window_created(App& /*app*/, WebWindow& window) {
       window.focus();
     }
   }
-  tracker->configure_handler =
-      g_signal_connect(w, "configure-event", G_CALLBACK(&Tracker::on_configure), tracker.get());
+  tracker->follow(window);
   trackers_[window.label()] = std::move(tracker);
 }
 
@@ -258,6 +272,7 @@ void WindowStateService::exiting(App& /*app*/) {
   if (!file_ || trackers_.empty()) return;
   WindowStates states = saved_;
   for (auto& [label, t] : trackers_) {
+    if (!t->window) continue;
     t->update();
     GtkWindow* w = t->window->gtk_window();
     WindowState s;
