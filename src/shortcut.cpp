@@ -51,7 +51,7 @@ void register_shortcut(const App& app, std::optional<std::string> accelerator) {
   }
   if (store && !store->ready()) {
     // A large settings file is still being read: the stored shortcut is
-    // waited for on a thread of its own, never on the GUI thread.
+    // waited for on the background worker, never on the GUI thread.
     run_in_background([app, shortcuts, call, store] {
       std::optional<nlohmann::json> stored = store->get("shortcut");
       app.post([app, shortcuts, call, stored] { apply_shortcut(app, shortcuts, call, std::nullopt, stored); });

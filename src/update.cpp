@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/core/fatal.h"
+#include "platform/update/update_libs.h"
 #include "platform/update/updater.h"
 #include "src/settings.h"
 
@@ -34,11 +35,19 @@ void emit_update_ready(const App& app, const UpdateReadyPayload& payload) {
   (void)app.events().emit_to("main", "update:ready", payload.to_json());
 }
 
-void emit_update_failed(const App& app, InstallEnd why) {
+namespace {
+
+void emit_failure_reason(const App& app, std::string_view reason) {
   nlohmann::ordered_json j;
-  j["reason"] = install_end_name(why);
+  j["reason"] = reason;
   (void)app.events().emit_to("main", "update:failed", j.dump());
 }
+
+}  // namespace
+
+void emit_update_failed(const App& app, InstallEnd why) { emit_failure_reason(app, install_end_name(why)); }
+
+void emit_update_unavailable(const App& app) { emit_failure_reason(app, kUpdatesUnavailable); }
 
 bool UpdateChecks::begin(bool manual) {
   std::lock_guard lock(mutex);
@@ -60,6 +69,13 @@ bool UpdateChecks::end() {
   return any;
 }
 
+bool UpdateChecks::tell_unavailable(bool requested) {
+  std::lock_guard lock(mutex);
+  if (!requested && told_unavailable) return false;
+  told_unavailable = true;
+  return true;
+}
+
 void UpdateChecks::wait_until_idle() {
   std::unique_lock lock(mutex);
   ended.wait(lock, [this] { return !running; });
@@ -73,22 +89,37 @@ std::shared_ptr<UpdateChecks> update_checks(const App& app) {
   return app.state().get<UpdateChecks>();
 }
 
-// Steps 1 to 6: a newer release, or nothing when the check stops.
-std::optional<std::pair<Updater, ReleaseInfo>> find_release(const App& app) {
+// What steps 1 to 6 found: a newer release, or nothing when the check
+// stopped; `unavailable` when it stopped because the libraries updates need
+// did not load.
+struct Found {
+  std::optional<std::pair<Updater, ReleaseInfo>> release;
+  bool unavailable = false;
+};
+
+Found find_release(const App& app) {
   auto store = settings_store(app);
-  if (!store) return std::nullopt;
+  if (!store) return {};
   auto addr = (*store)->get("server_addr");
-  if (!addr || !addr->is_string()) return std::nullopt;
+  if (!addr || !addr->is_string()) return {};
   auto endpoint = update_endpoint_template(addr->get<std::string>());
-  if (!endpoint) return std::nullopt;
+  if (!endpoint) return {};
   GUri* uri = g_uri_parse(endpoint->c_str(), G_URI_FLAGS_ENCODED, nullptr);
-  if (!uri) return std::nullopt;
+  if (!uri) return {};
   g_uri_unref(uri);
   auto updater = Updater::build(app, *endpoint);
-  if (!updater) return std::nullopt;
+  if (!updater) return {};
   auto release = updater->check();
-  if (!release || !*release) return std::nullopt;
-  return std::make_pair(std::move(*updater), std::move(**release));
+  if (!release) return {std::nullopt, update_library_failure().has_value()};
+  if (!*release) return {};
+  return {std::make_pair(std::move(*updater), std::move(**release))};
+}
+
+// A check that could not be made or verified for want of the libraries
+// updates need: the user hears it (error toast) whenever they asked, and once
+// per run from the periodic checks, never every six hours.
+void tell_unavailable(const App& app, UpdateChecks& checks, bool requested) {
+  if (checks.tell_unavailable(requested)) emit_update_unavailable(app);
 }
 
 // The check that `checks` was begun for; every outcome ends it before the
@@ -96,15 +127,21 @@ std::optional<std::pair<Updater, ReleaseInfo>> find_release(const App& app) {
 // of its own and none is left unanswered.
 void run_check(const App& app, UpdateChecks& checks) {
   auto found = find_release(app);
-  if (!found) {
-    notify_no_update(checks.end(), app);
+  if (!found.release) {
+    bool requested = checks.end();
+    if (found.unavailable)
+      tell_unavailable(app, checks, requested);
+    else
+      notify_no_update(requested, app);
     return;
   }
-  auto& [updater, release] = *found;
-  // From here on nothing is reported on failure, also for a requested check.
+  auto& [updater, release] = *found.release;
+  // From here on nothing is reported on failure, also for a requested check,
+  // except that the libraries to verify the package did not load.
   auto package = updater.download(release);
   if (!package) {
-    checks.end();
+    bool requested = checks.end();
+    if (update_library_failure()) tell_unavailable(app, checks, requested);
     return;
   }
 

@@ -2,7 +2,8 @@
 // stored server address, downloads and verifies a newer release, keeps it in
 // the pending_update slot and offers it to the page with "update:ready";
 // "app:restart-update" installs it and restarts, or tells the page with
-// "update:failed" why it did not. Checks run 30 s after start and then every
+// "update:failed" why it did not. A check that cannot be made or verified for
+// want of the update libraries says so with "update:failed" too. Checks run 30 s after start and then every
 // 6 hours on update_thread, and on "app:check-update"; one at a time.
 #pragma once
 
@@ -50,7 +51,8 @@ struct UpdateChecks {
   std::mutex mutex;
   std::condition_variable ended;
   bool running = false;
-  bool requested = false;  // a requested check runs or joined the running one
+  bool requested = false;         // a requested check runs or joined the running one
+  bool told_unavailable = false;  // the page heard that updates cannot be checked
 
   // True when the caller starts a check now; false when it joined the one
   // that runs.
@@ -59,6 +61,9 @@ struct UpdateChecks {
   bool end();
   // Waits until no check runs.
   void wait_until_idle();
+  // Whether to tell the page that updates cannot be checked: always for a
+  // requested check, for the periodic ones only the first time in a run.
+  bool tell_unavailable(bool requested);
 };
 
 inline constexpr std::string_view kUpdateEndpointPath =
@@ -77,6 +82,11 @@ void emit_update_ready(const App& app, const UpdateReadyPayload& payload);
 // "update:failed" to the window "main": {"reason": "cancelled" | "refused" |
 // "failed"}, when an accepted update was not installed.
 void emit_update_failed(const App& app, InstallEnd why);
+// The reason of "update:failed" when updates could not be checked or
+// verified at all: a library they need (libcurl, libsodium, libarchive) did
+// not load. Plain network failures tell nothing.
+inline constexpr std::string_view kUpdatesUnavailable = "unavailable";
+void emit_update_unavailable(const App& app);
 // Listener of "app:restart-update": installs the pending update and restarts.
 void on_app_restart_update(const App& app, const std::string& payload);
 

@@ -10,6 +10,7 @@
 #include "platform/bridge/core_commands.h"
 #include "platform/bridge/scopes.h"
 #include "platform/core/app_core.h"
+#include "platform/core/bounded_json.h"
 #include "platform/core/gobject_ptr.h"
 #include "platform/window/asset_protocol.h"
 
@@ -33,7 +34,8 @@ std::optional<IpcTarget> parse_ipc_path(std::string_view path) {
 
 int ipc_error_status(std::string_view message) {
   auto starts = [&](std::string_view p) { return message.substr(0, p.size()) == p; };
-  if (starts("not allowed:") || starts("forbidden path:") || starts("forbidden url:")) return 403;
+  if (starts("not allowed:") || starts("forbidden path:") || starts("forbidden url:") || starts("no user gesture:"))
+    return 403;
   if (starts("unsupported:")) return 501;
   if (starts("invalid arguments")) return 400;
   if (starts("method not allowed")) return 405;
@@ -135,8 +137,11 @@ Result<nlohmann::json> read_args(const std::string& uri, const std::string& body
   *body_is_bytes = from_query.has_value();
   const std::string& text = from_query ? *from_query : body;
   if (text.empty()) return nlohmann::json::object();
-  auto args = nlohmann::json::parse(text, nullptr, false);
-  if (args.is_discarded() || !args.is_object()) return Error{"invalid arguments: not a JSON object"};
+  // Bounded, like every JSON from outside: a value nested deeper is never
+  // built, stored or copied.
+  auto args = parse_bounded_json(text);
+  if (!args) return Error{"invalid arguments: " + args.error().message};
+  if (!args->is_object()) return Error{"invalid arguments: not a JSON object"};
   return args;
 }
 

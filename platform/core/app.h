@@ -58,6 +58,10 @@ class App {
   // Ends the event loop; the process then exits with `status` after the
   // services have saved their state. False when the request cannot be delivered.
   bool exit(int status) const;
+  // Runs fn on the GUI thread when the loop ends (exit or restart), after the
+  // services' exiting hooks: for what a part made for this run only and
+  // removes at its end. GUI thread.
+  void at_exit(std::function<void()> fn) const;
   // Like exit, then starts the same executable again with the same arguments.
   bool restart() const;
 

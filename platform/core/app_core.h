@@ -34,6 +34,7 @@ struct AppCore {
   MenuEventHandler menu_handler;
   SetupHook setup;
   WindowEventHandler window_handler;
+  std::vector<std::function<void()>> exit_hooks;  // GUI thread
   std::atomic<bool> loop_running{false};
   std::atomic<bool> exiting{false};
   int exit_status = 0;

@@ -5,6 +5,7 @@
 
 extern char** environ;
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@ extern char** environ;
 #include "platform/bridge/command_bridge.h"
 #include "platform/bridge/scopes.h"
 #include "platform/core/app_core.h"
+#include "platform/core/background.h"
 #include "platform/core/fatal.h"
 #include "platform/core/gui_queue.h"
 #include "platform/core/process_info.h"
@@ -66,6 +68,7 @@ void finish_loop(const std::shared_ptr<AppCore>& core) {
   if (!core->loop_running) return;
   App app(core);
   for (auto& s : core->services) s->exiting(app);
+  for (auto& hook : core->exit_hooks) hook();
   core->loop_running = false;
   gtk_main_quit();
 }
@@ -79,6 +82,8 @@ bool App::exit(int status) const {
   post([core] { finish_loop(core); });
   return true;
 }
+
+void App::at_exit(std::function<void()> fn) const { core_->exit_hooks.push_back(std::move(fn)); }
 
 bool App::restart() const {
   if (core_->exiting.exchange(true)) return true;
@@ -183,10 +188,16 @@ struct ViewGuard {
 };
 
 // An address the view does not follow opens outside the program only when
-// the user asked for it (a click, a key): a script on a timer opens nothing.
-void open_outside_on_gesture(const std::weak_ptr<AppCore>& weak, WebKitNavigationAction* action) {
+// the user asked for it (a click, a key, as the engine tells): a script on a
+// timer opens nothing. The press it came from is used up, as the URL
+// opener's page calls use it (url_opener.h): one press, one address opened.
+void open_outside_on_gesture(const std::weak_ptr<AppCore>& weak, WebKitWebView* view, WebKitNavigationAction* action) {
   if (!webkit_navigation_action_is_user_gesture(action)) return;
-  if (auto core = weak.lock()) open_outside(core, requested_uri(action));
+  auto core = weak.lock();
+  if (!core) return;
+  for (auto& [label, window] : core->windows)
+    if (window->web_view() == view) (void)window->take_user_gesture();
+  open_outside(core, requested_uri(action));
 }
 
 // The view shows the embedded console and nothing else: a link, form or
@@ -209,13 +220,13 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
       return FALSE;
   }
   webkit_policy_decision_ignore(decision);
-  open_outside_on_gesture(guard->core, action);
+  open_outside_on_gesture(guard->core, view, action);
   return TRUE;
 }
 
 // A request for a new web view (window.open and the like) never gets one.
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-  open_outside_on_gesture(static_cast<ViewGuard*>(data)->core, action);
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+  open_outside_on_gesture(static_cast<ViewGuard*>(data)->core, view, action);
   return nullptr;
 }
 
@@ -266,6 +277,61 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), data);
+}
+
+void replace_lost_window(const std::shared_ptr<AppCore>& core, const std::string& label);
+
+// Creates the window of `settings` with its web view on the console, guarded,
+// shown to the services (before it is first shown, so that a restored size
+// and position apply from the first frame), and shown when `show`. A window
+// of that label already there (one that was lost) is destroyed once the new
+// one has taken its place.
+WebWindow* open_window(const std::shared_ptr<AppCore>& core, const WindowSettings& settings, bool show) {
+  auto handler = core->window_handler;
+  auto window = WebWindow::create(settings, core->context.default_window_icon, core->web_context.get(),
+                                  core->user_content.get(), core->automation, [handler](WebWindow& w, WindowEvent& e) {
+                                    if (handler) handler(w, e);
+                                  });
+  if (!window) return nullptr;
+  std::weak_ptr<AppCore> weak = core;
+  window->set_lost_handler([weak](WebWindow& lost) {
+    // Called while the X event is read: the new window is made right after,
+    // before anything else the loop has to do (drawing included).
+    auto* task = new std::function<void()>([weak, label = lost.label()] {
+      if (auto c = weak.lock()) replace_lost_window(c, label);
+    });
+    g_idle_add_full(G_PRIORITY_HIGH, gui_detail::run_once, task, gui_detail::drop);
+  });
+  WebWindow* w = window.get();
+  std::unique_ptr<WebWindow> replaced;
+  auto it = core->windows.find(settings.label);
+  if (it != core->windows.end()) {
+    replaced = std::move(it->second);
+    it->second = std::move(window);
+  } else {
+    core->windows.emplace(settings.label, std::move(window));
+  }
+  guard_view(core, *w);
+  w->load(std::string(kAssetOrigin) + "/" + settings.url);
+  App app(core);
+  for (auto& s : core->services) s->window_created(app, *w);
+  if (show) w->show();
+  return w;
+}
+
+// A window whose window-system window was destroyed from outside: a new one
+// of the same label takes its place, its web view loading the console again
+// (what the page keeps, its sign-in included, lives in the web context's
+// storage and is still there). It is not shown: like a window closed to the
+// tray, it comes back when it is called (the tray's "open", the shortcut, a
+// second launch).
+void replace_lost_window(const std::shared_ptr<AppCore>& core, const std::string& label) {
+  auto it = core->windows.find(label);
+  if (it == core->windows.end() || !it->second->lost()) return;
+  const auto& windows = core->context.config.windows;
+  auto settings = std::find_if(windows.begin(), windows.end(), [&](const auto& s) { return s.label == label; });
+  if (settings == windows.end() || !core->loop_running || core->exiting || !open_window(core, *settings, false))
+    core->windows.erase(it);  // no replacement: the lost one goes all the same
 }
 
 }  // namespace
@@ -363,21 +429,8 @@ void Shell::run() {
         // The window layer follows the desktop's light or dark preference.
         core->color_scheme = std::make_unique<ColorSchemeFollower>();
         for (const auto& settings : core->context.config.windows) {
-          auto handler = core->window_handler;
-          auto window =
-              WebWindow::create(settings, core->context.default_window_icon, core->web_context.get(),
-                                core->user_content.get(), core->automation, [handler](WebWindow& w, WindowEvent& e) {
-                                  if (handler) handler(w, e);
-                                });
-          if (!window) fatal("Failed to setup app", "cannot create window " + settings.label);
-          WebWindow* w = window.get();
-          core->windows.emplace(settings.label, std::move(window));
-          guard_view(core, *w);
-          w->load(std::string(kAssetOrigin) + "/" + settings.url);
-          // The services see the window before it is shown, so that a
-          // restored size and position apply from the first frame.
-          for (auto& s : core->services) s->window_created(app, *w);
-          if (settings.visible) w->show();
+          if (!open_window(core, settings, settings.visible))
+            fatal("Failed to setup app", "cannot create window " + settings.label);
         }
         if (core->setup) {
           auto r = core->setup(app);
@@ -391,6 +444,8 @@ void Shell::run() {
   watch_termination_signals([core] { App(core).exit(0); });
   core->loop_running = true;
   gtk_main();
+  // What the page asked to be written is written before the process goes.
+  finish_background_work();
   std::fflush(nullptr);
   if (core->restart) restart_process();
   std::_Exit(core->exit_status);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "platform/core/gobject_ptr.h"
@@ -75,12 +76,17 @@ Result<void> write_theme_index(const std::string& theme, const TrayPicture& pict
 
 }  // namespace
 
-Result<std::string> private_icon_dir(const std::string& name) {
-  if (std::string dir = runtime_icon_dir(name); !dir.empty()) return dir;
+Result<PrivateIconDir> private_icon_dir(const std::string& name) {
+  if (std::string dir = runtime_icon_dir(name); !dir.empty()) return PrivateIconDir{dir, false};
   GErrorOut err;
   GCharPtr made(g_dir_make_tmp((name + "-XXXXXX").c_str(), err.out()));
   if (!made) return Error{"cannot create a directory for the tray images: " + err.message()};
-  return std::string(made.get());
+  return PrivateIconDir{made.get(), true};
+}
+
+void remove_icon_dir(const std::string& path) {
+  std::error_code ignored;  // what cannot be removed stays; nothing to tell at exit
+  std::filesystem::remove_all(path, ignored);
 }
 
 Result<std::string> TrayIcon::icon_name_for(const TrayPicture& picture) {
@@ -105,7 +111,10 @@ Result<std::shared_ptr<TrayIcon>> TrayIcon::create(const App& app, Options optio
   (void)app_indicator();  // none loads: fatal, before anything is made
   auto dir = private_icon_dir(app.context().config.identifier + "-tray");
   if (!dir) return dir.error();
-  std::shared_ptr<TrayIcon> tray(new TrayIcon(options.id, *dir));
+  // A directory made for this run goes with it (the status area reads the
+  // images until then).
+  if (dir->made_for_run) app.at_exit([path = dir->path] { remove_icon_dir(path); });
+  std::shared_ptr<TrayIcon> tray(new TrayIcon(options.id, dir->path));
   auto name = tray->icon_name_for(options.icon);
   if (!name) return name.error();
 

@@ -5,7 +5,8 @@
 // The library takes icons by name from a directory, so every picture is
 // written once as PNGs into a private directory ($XDG_RUNTIME_DIR/<identifier>-tray,
 // or a fresh 0700 directory under the temp directory when there is no usable
-// runtime directory) under a name derived from its pixels: the largest size
+// runtime directory, removed when the program ends through its loop) under a
+// name derived from its pixels: the largest size
 // as <name>.png, and every size in the directory's own icon theme
 // (hicolor/<w>x<h>/apps/<name>.png), where the status area finds the one
 // drawn for the size it shows instead of shrinking the large one.
@@ -89,8 +90,15 @@ class TrayIcon : public std::enable_shared_from_this<TrayIcon> {
 };
 
 // The private directory for tray images: $XDG_RUNTIME_DIR/<name> when that
-// runtime directory is absolute, ours and closed to others; else a new
-// directory with mode 0700 under the temp directory.
-Result<std::string> private_icon_dir(const std::string& name);
+// runtime directory is absolute, ours and closed to others (kept: the next
+// run uses it again, the session removes it); else a new directory with mode
+// 0700 under the temp directory, made for this run (`made_for_run`).
+struct PrivateIconDir {
+  std::string path;
+  bool made_for_run = false;
+};
+Result<PrivateIconDir> private_icon_dir(const std::string& name);
+// Removes a directory made for the run and what the tray wrote into it.
+void remove_icon_dir(const std::string& path);
 
 }  // namespace ovrix

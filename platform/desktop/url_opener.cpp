@@ -3,6 +3,7 @@
 #include "platform/bridge/commands.h"
 #include "platform/core/app.h"
 #include "platform/core/spawn.h"
+#include "platform/window/web_window.h"
 
 namespace ovrix {
 
@@ -12,6 +13,10 @@ Result<void> UrlOpenerService::start(App& app) {
     // address it read in its place; without a scope nothing is opened.
     std::string url = call.args.at("url").get<std::string>();
     if (!call.scope) return reply(Error{"forbidden url: " + url});
+    // Only what the user asked for with a press in the calling window, as the
+    // window system reported it: a script on a timer opens nothing.
+    WebWindow* window = call.app.window(call.window);
+    if (!window || !window->take_user_gesture()) return reply(Error{"no user gesture: " + url});
     auto opened = open_with_default_app(url);
     if (!opened) return reply(Error{"cannot open the address: " + opened.error().message});
     reply(nlohmann::json(nullptr));

@@ -1,6 +1,9 @@
 // The URL opener: opens an address in the user's default application for its
 // scheme. The page's calls are limited by their command scope (http and https
-// only); its link-click page script sends new-window link clicks here.
+// only) and by the user: each needs a press (button or key) in the calling
+// window's web view shortly before, and uses it up (WebWindow::take_user_gesture);
+// without one the call fails with "no user gesture: <url>". Its link-click
+// page script sends the user's new-window link clicks here.
 #pragma once
 
 #include "platform/core/service.h"

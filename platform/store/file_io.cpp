@@ -71,6 +71,15 @@ std::string temp_name(const std::string& name) {
   return t;
 }
 
+// The kept files of `keep` move one place on ("<keep>" to "<keep>.1" …), the
+// one in the last of `count` places dropped, so that "<keep>" is free.
+void shift_kept(int dirfd, const std::string& keep, int count) {
+  auto place = [&keep](int i) { return i == 0 ? keep : keep + "." + std::to_string(i); };
+  if (count < 1) count = 1;
+  ::unlinkat(dirfd, place(count - 1).c_str(), 0);
+  for (int i = count - 2; i >= 0; --i) ::renameat(dirfd, place(i).c_str(), dirfd, place(i + 1).c_str());
+}
+
 }  // namespace
 
 Result<UniqueFd> open_directory_nofollow(const std::string& path, bool create) {
@@ -143,6 +152,7 @@ Result<void> replace_file_at(int dirfd, const std::string& name, std::string_vie
 
   if (exists && !options.keep_old_as.empty()) {
     const char* keep = options.keep_old_as.c_str();
+    shift_kept(dirfd, options.keep_old_as, options.keep_count);
     if (::unlinkat(dirfd, keep, 0) != 0 && errno != ENOENT) return fail("cannot keep the old " + name, errno);
     // A second name for the old file, so the name itself is never missing;
     // where hard links are not possible, the old file is moved.
@@ -154,6 +164,52 @@ Result<void> replace_file_at(int dirfd, const std::string& name, std::string_vie
   // cannot be flushed; nothing else can go wrong here).
   ::fsync(dirfd);
   return Ok();
+}
+
+FileRead read_file_limited(const std::string& path, size_t max_bytes) {
+  FileRead r;
+  // Not blocking: opening a pipe with no writer returns at once.
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd) {
+    int e = errno;
+    if (e == ENOENT) return r;
+    r.found = true;
+    r.refused = reason("cannot read " + path, e);
+    return r;
+  }
+  r.found = true;
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) {
+    r.refused = reason("cannot read " + path, errno);
+    return r;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    r.refused = path + " is not a plain file";
+    return r;
+  }
+  if (static_cast<unsigned long long>(st.st_size) > max_bytes) {
+    r.refused = path + " is larger than " + std::to_string(max_bytes) + " bytes";
+    return r;
+  }
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      r.refused = reason("cannot read " + path, errno);
+      return r;
+    }
+    if (n == 0) break;
+    // A file that grew while it was read is held to the limit all the same.
+    if (text.size() + static_cast<size_t>(n) > max_bytes) {
+      r.refused = path + " is larger than " + std::to_string(max_bytes) + " bytes";
+      return r;
+    }
+    text.append(buf, static_cast<size_t>(n));
+  }
+  r.text = std::move(text);
+  return r;
 }
 
 void remove_stale_temporaries(const std::string& dir, const std::string& name) {

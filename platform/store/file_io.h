@@ -68,8 +68,11 @@ struct ReplaceOptions {
   // itself is replaced by the file (its target is never written).
   bool refuse_link = false;
   // When not empty, the old file is kept under this name in the same
-  // directory (replacing an older one) before the new one takes its place.
+  // directory before the new one takes its place; files kept before move on
+  // to "<keep_old_as>.1", ".2" … and only `keep_count` are kept in all, the
+  // oldest going first.
   std::string keep_old_as;
+  int keep_count = 1;
 };
 
 // Replaces `name` in the directory `dirfd` with `data`: a temporary file
@@ -83,5 +86,19 @@ Result<void> replace_file_at(int dirfd, const std::string& name, std::string_vie
 // Removes what interrupted replaces of `name` left in the directory (regular
 // files ".<name>.XXXXXX" of this user).
 void remove_stale_temporaries(const std::string& dir, const std::string& name);
+
+// A file the program reads back (its settings, its window state).
+struct FileRead {
+  bool found = false;  // something is at the path
+  // Its contents; empty with `refused` set when it is not a plain file, is
+  // larger than the limit or cannot be read (none of it is read then).
+  std::string text;
+  std::string refused;  // why it was not read, empty when it was
+};
+
+// Reads the file at `path` (following links), at most `max_bytes`. Nothing
+// ever waits here for a writer: a pipe, a device or a folder is refused
+// without being read, as is a file over the limit.
+FileRead read_file_limited(const std::string& path, size_t max_bytes);
 
 }  // namespace ovrix

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
+#include "platform/core/background.h"
+#include "platform/core/bounded_json.h"
 #include "platform/core/gobject_ptr.h"
 #include "platform/store/file_io.h"
 
@@ -22,11 +22,12 @@ std::string serialize_store(const nlohmann::json& members) {
 
 namespace {
 
-// The members of a store's text; nothing when it is not a JSON object.
+// The members of a store's text; nothing when it is not a JSON object, or is
+// one nested deeper than a store's values may be.
 std::optional<nlohmann::json> parse_members(const std::string& text) {
-  auto j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return std::nullopt;
-  return j;
+  auto j = parse_bounded_json(text);
+  if (!j || !j->is_object()) return std::nullopt;
+  return std::move(*j);
 }
 
 }  // namespace
@@ -52,18 +53,10 @@ Result<std::string> user_dir(const char* var, const char* fallback) {
   return std::string(home) + "/" + fallback;
 }
 
-std::optional<std::string> read_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return ss.str();
-}
-
 // What a store finds in its file: the members, and whether a file is there
-// that could not be used (unreadable, not JSON, not an object). Such a file
-// is kept as "<name>.bad" before the first write replaces it.
+// that could not be used (unreadable, not a plain file, too large, not JSON,
+// nested too deep, not an object). Such a file is kept aside as
+// "<name>.bad" before the first write replaces it.
 struct FileContents {
   nlohmann::json members = nlohmann::json::object();
   bool unusable = false;
@@ -71,17 +64,16 @@ struct FileContents {
 
 FileContents read_store_file(const std::string& path) {
   FileContents c;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return c;  // none yet
-  auto text = read_text(path);
-  if (!text) {
+  FileRead file = read_file_limited(path, KvStore::kMaxFileSize);
+  if (!file.found) return c;  // none yet
+  if (!file.refused.empty()) {
     c.unusable = true;
     return c;
   }
-  if (auto members = parse_members(*text))
+  if (auto members = parse_members(file.text))
     c.members = std::move(*members);
   else
-    c.unusable = !text->empty();
+    c.unusable = !file.text.empty();
   return c;
 }
 
@@ -167,13 +159,14 @@ KvStore::KvStore(UserFile file, std::chrono::milliseconds autosave_delay, std::s
       path_(file_.path()),
       delay_(autosave_delay),
       writer_(writer ? std::move(writer) : std::make_shared<StoreWriter>()) {
-  // A file of a sane size is read at once; a larger one (or anything but a
-  // plain file) on a thread of its own, so that whoever opens it (often the
-  // GUI thread) does not wait; the first use of the members waits for it instead.
+  // A file of a sane size is read at once; a larger one on the background
+  // worker, so that whoever opens it (often the GUI thread) does not wait;
+  // the first use of the members waits for it instead. Anything but a plain
+  // file is never read (see read_file_limited).
   struct stat st;
-  bool large = ::stat(path_.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || st.st_size > kInlineReadLimit);
+  bool large = ::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > kInlineReadLimit;
   if (large)
-    loader_ = std::thread([this] { load(); });
+    run_in_background([this] { load(); });
   else
     load();
 }
@@ -187,8 +180,9 @@ void KvStore::load() {
     members_ = std::move(c.members);
     keep_unusable_ = c.unusable;
     loaded_ = true;
+    // Under the lock: a store that goes may be waiting for this very read.
+    loaded_cv_.notify_all();
   }
-  loaded_cv_.notify_all();
 }
 
 bool KvStore::ready() const {
@@ -202,7 +196,9 @@ void KvStore::wait_loaded(std::unique_lock<std::mutex>& lock) const {
 
 KvStore::~KvStore() {
   writer_->forget(this);
-  if (loader_.joinable()) loader_.join();
+  // A read still queued or running holds this store: it is waited for.
+  std::unique_lock lock(mutex_);
+  wait_loaded(lock);
 }
 
 std::optional<nlohmann::json> KvStore::get(const std::string& key) const {
@@ -295,19 +291,25 @@ Result<void> KvStore::reload() {
 Result<void> KvStore::save() {
   // One writer at a time, so an older snapshot never replaces a newer one.
   std::lock_guard writing(write_mutex_);
-  std::string text;
+  nlohmann::json members;
   ReplaceOptions options;
   {
     std::unique_lock lock(mutex_);
     wait_loaded(lock);
-    text = serialize_store(members_);
+    // A copy is quick; the text is made after the lock is given back, so a
+    // get (on the GUI thread, say) never waits for it.
+    members = members_;
     // This write holds every change so far: no delayed one is needed.
     writer_->cancel(this);
     ++writes_;
-    // A file that could not be read is not lost to the first write over it.
-    if (keep_unusable_) options.keep_old_as = base_name(path_) + ".bad";
+    // A file that could not be read is not lost to the first write over it,
+    // nor to a later damaged file's: a few are kept.
+    if (keep_unusable_) {
+      options.keep_old_as = base_name(path_) + ".bad";
+      options.keep_count = kKeptUnusableFiles;
+    }
   }
-  auto written = write_file_atomically(file_, text, options);
+  auto written = write_file_atomically(file_, serialize_store(members), options);
   if (written && !options.keep_old_as.empty()) {
     std::lock_guard lock(mutex_);
     keep_unusable_ = false;

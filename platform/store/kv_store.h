@@ -76,12 +76,19 @@ class StoreWriter {
 class KvStore {
  public:
   // Files up to this size are read when the instance is created; larger ones
-  // on the store's own thread.
+  // on the background worker (background.h).
   static constexpr off_t kInlineReadLimit = 1024 * 1024;
+  // A larger file is not read at all: it is unusable.
+  static constexpr size_t kMaxFileSize = 16 * 1024 * 1024;
+  // Unusable files kept aside: "<name>.bad" (the newest), "<name>.bad.1" …
+  static constexpr int kKeptUnusableFiles = 5;
 
-  // Reads the file once; a missing, unreadable or malformed file gives an
-  // empty store. A file that is there but cannot be used is kept as
-  // "<name>.bad" (the newest such file) before the first write over it.
+  // Reads the file once; a missing or unusable file gives an empty store. A
+  // file is unusable when it cannot be read, is not a plain file (never read:
+  // nothing waits for a pipe), is larger than kMaxFileSize, or is not a JSON
+  // object nested at most kMaxJsonDepth levels deep (bounded_json.h). It is
+  // kept as "<name>.bad" before the first write over it; files kept before
+  // move on to "<name>.bad.1" and so on, kKeptUnusableFiles in all.
   // Temporary files of an interrupted write are removed. The delayed writes
   // go through `writer` (shared by the stores of a program; without one the
   // store has a writer of its own).
@@ -127,7 +134,6 @@ class KvStore {
   int writes_ = 0;
   std::mutex write_mutex_;
   std::shared_ptr<StoreWriter> writer_;
-  std::thread loader_;  // reads a large file; joined when the store goes
 };
 
 // The shared instances, one per path. Registered once in the state registry.

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "platform/core/bounded_json.h"
+
 namespace ovrix {
 namespace {
 
@@ -121,8 +123,10 @@ bool is_rfc3339(std::string_view s) {
 
 Result<std::optional<ReleaseInfo>> read_update_answer(std::string_view body, const SemVer& current,
                                                       std::span<const std::string> platform_keys) {
-  auto answer = nlohmann::json::parse(body, nullptr, false);
-  if (answer.is_discarded() || !answer.is_object()) return Error{"answer: not a JSON object"};
+  auto parsed_answer = parse_bounded_json(body);
+  if (!parsed_answer) return Error{"answer: " + parsed_answer.error().message};
+  nlohmann::json answer = std::move(*parsed_answer);
+  if (!answer.is_object()) return Error{"answer: not a JSON object"};
 
   ReleaseInfo release;
   auto version = answer.find("version");

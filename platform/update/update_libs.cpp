@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
 #include <string>
 
 // The shared-object names the build linked against (set by CMake from the
@@ -44,7 +45,26 @@ class Library {
   std::string error_;
 };
 
+std::mutex failure_mutex;
+std::string first_failure;
+
+// A library that did not load is remembered for update_library_failure.
+template <class T>
+const Result<T>& noted(const Result<T>& loaded) {
+  if (!loaded) {
+    std::lock_guard lock(failure_mutex);
+    if (first_failure.empty()) first_failure = loaded.error().message;
+  }
+  return loaded;
+}
+
 }  // namespace
+
+std::optional<std::string> update_library_failure() {
+  std::lock_guard lock(failure_mutex);
+  if (first_failure.empty()) return std::nullopt;
+  return first_failure;
+}
 
 Result<const CurlLibrary*> curl_library() {
   static const Result<const CurlLibrary*> loaded = []() -> Result<const CurlLibrary*> {
@@ -64,7 +84,7 @@ Result<const CurlLibrary*> curl_library() {
     if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return Error{"the HTTP client cannot start"};
     return &api;
   }();
-  return loaded;
+  return noted(loaded);
 }
 
 Result<const SodiumLibrary*> sodium_library() {
@@ -80,7 +100,7 @@ Result<const SodiumLibrary*> sodium_library() {
     if (init() < 0) return Error{"signature: the crypto library cannot start"};
     return &api;
   }();
-  return loaded;
+  return noted(loaded);
 }
 
 Result<const ArchiveLibrary*> archive_library() {
@@ -101,7 +121,7 @@ Result<const ArchiveLibrary*> archive_library() {
     if (!lib.error().empty()) return Error{lib.error()};
     return &api;
   }();
-  return loaded;
+  return noted(loaded);
 }
 
 }  // namespace ovrix

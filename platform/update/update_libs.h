@@ -10,6 +10,9 @@
 #include <curl/curl.h>
 #include <sodium.h>
 
+#include <optional>
+#include <string>
+
 #include "platform/core/result.h"
 
 namespace ovrix {
@@ -54,5 +57,10 @@ struct ArchiveLibrary {
 Result<const CurlLibrary*> curl_library();
 Result<const SodiumLibrary*> sodium_library();
 Result<const ArchiveLibrary*> archive_library();
+
+// Why one of them did not load (the first that failed), once one has been
+// tried and failed; nothing while every one tried so far loaded. Without
+// them no update can be checked or verified, whatever the server says.
+std::optional<std::string> update_library_failure();
 
 }  // namespace ovrix

@@ -49,16 +49,94 @@ std::unique_ptr<WebWindow> WebWindow::create(const WindowSettings& s, const Rgba
 
   g_signal_connect(w->window_, "delete-event", G_CALLBACK(on_delete), w.get());
   g_signal_connect(w->window_, "window-state-event", G_CALLBACK(on_state), w.get());
+  // The user's own presses, as the window system delivers them to the view.
+  g_signal_connect(w->view_, "button-press-event", G_CALLBACK(on_press), w.get());
+  g_signal_connect(w->view_, "key-press-event", G_CALLBACK(on_press), w.get());
+  g_signal_connect(w->view_, "touch-event", G_CALLBACK(on_press), w.get());
+  g_signal_connect_after(w->window_, "realize", G_CALLBACK(on_realize), w.get());
+  g_signal_connect(w->window_, "unrealize", G_CALLBACK(on_unrealize), w.get());
   if (s.maximized) gtk_window_maximize(w->window_);
   if (s.fullscreen) gtk_window_fullscreen(w->window_);
   return w;
 }
 
 WebWindow::~WebWindow() {
-  if (window_) {
-    g_signal_handlers_disconnect_by_data(window_, this);
+  if (watched_) gdk_window_remove_filter(watched_, watch_x11, this);
+  if (view_) g_signal_handlers_disconnect_by_data(view_, this);
+  if (!window_) return;
+  g_signal_handlers_disconnect_by_data(window_, this);
+  if (!lost_) {
     gtk_widget_destroy(GTK_WIDGET(window_));
+    return;
   }
+  // Taking down a window whose X window is gone asks the X server about
+  // that window: the errors it answers are expected and ignored.
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  gdk_x11_display_error_trap_push(display);
+  gtk_widget_destroy(GTK_WIDGET(window_));
+  gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+gboolean WebWindow::on_press(GtkWidget*, GdkEvent* event, gpointer self) {
+  // A modifier key alone asks for nothing; a touch counts where it begins.
+  if (event->type == GDK_KEY_PRESS && event->key.is_modifier) return FALSE;
+  if (event->type == GDK_TOUCH_UPDATE || event->type == GDK_TOUCH_END || event->type == GDK_TOUCH_CANCEL) return FALSE;
+  static_cast<WebWindow*>(self)->gesture_.note(UserGesture::Clock::now());
+  return FALSE;
+}
+
+bool WebWindow::take_user_gesture() { return gesture_.take(UserGesture::Clock::now()); }
+
+void WebWindow::on_realize(GtkWidget* widget, gpointer self) {
+  auto* w = static_cast<WebWindow*>(self);
+  GdkWindow* g = gtk_widget_get_window(widget);
+  if (!g || !GDK_IS_X11_WINDOW(g) || w->watched_) return;
+  w->watched_ = g;
+  gdk_window_add_filter(g, watch_x11, w);
+}
+
+void WebWindow::on_unrealize(GtkWidget*, gpointer self) {
+  auto* w = static_cast<WebWindow*>(self);
+  if (!w->watched_) return;
+  gdk_window_remove_filter(w->watched_, watch_x11, w);
+  w->watched_ = nullptr;
+}
+
+namespace {
+
+// Whether the X window still exists (one round trip).
+bool x11_window_exists(GdkWindow* window) {
+  GdkDisplay* display = gdk_window_get_display(window);
+  gdk_x11_display_error_trap_push(display);
+  XWindowAttributes attributes;
+  Status found = XGetWindowAttributes(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(window), &attributes);
+  return gdk_x11_display_error_trap_pop(display) == 0 && found != 0;
+}
+
+}  // namespace
+
+// The X events of the toplevel, before GDK reads them. When another client
+// destroys the window, the server sends UnmapNotify (a mapped window) and
+// then DestroyNotify: GDK and GTK (and the web view, which asks the server
+// about the window on the state change) would then act on a window that is
+// no more, which the server answers with errors that end the program. So
+// the loss is seen here first and no event of that window goes on.
+GdkFilterReturn WebWindow::watch_x11(GdkXEvent* xevent, GdkEvent*, gpointer self) {
+  auto* w = static_cast<WebWindow*>(self);
+  if (w->lost_) return GDK_FILTER_REMOVE;
+  const auto* e = static_cast<const XEvent*>(xevent);
+  const Window xid = GDK_WINDOW_XID(w->watched_);
+  const bool destroyed = e->type == DestroyNotify && e->xdestroywindow.window == xid;
+  // An unmap of our own (hiding) leaves the window there.
+  const bool unmapped_gone = e->type == UnmapNotify && e->xunmap.window == xid && !x11_window_exists(w->watched_);
+  if (!destroyed && !unmapped_gone) return GDK_FILTER_CONTINUE;
+  w->mark_lost();
+  return GDK_FILTER_REMOVE;
+}
+
+void WebWindow::mark_lost() {
+  lost_ = true;
+  if (on_lost_) on_lost_(*this);
 }
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
@@ -75,12 +153,21 @@ gboolean WebWindow::on_state(GtkWidget*, GdkEventWindowState* event, gpointer se
 
 void WebWindow::load(const std::string& uri) { webkit_web_view_load_uri(view_, uri.c_str()); }
 
-void WebWindow::show() { gtk_widget_show(GTK_WIDGET(window_)); }
-void WebWindow::hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
-void WebWindow::unminimize() { gtk_window_deiconify(window_); }
-void WebWindow::focus() { gtk_window_present(window_); }
+void WebWindow::show() {
+  if (!lost_) gtk_widget_show(GTK_WIDGET(window_));
+}
+void WebWindow::hide() {
+  if (!lost_) gtk_widget_hide(GTK_WIDGET(window_));
+}
+void WebWindow::unminimize() {
+  if (!lost_) gtk_window_deiconify(window_);
+}
+void WebWindow::focus() {
+  if (!lost_) gtk_window_present(window_);
+}
 
 void WebWindow::start_dragging() {
+  if (lost_) return;
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
   GdkSeat* seat = gdk_display_get_default_seat(display);
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
@@ -91,6 +178,7 @@ void WebWindow::start_dragging() {
 }
 
 void WebWindow::toggle_maximize() {
+  if (lost_) return;
   if (is_maximized())
     gtk_window_unmaximize(window_);
   else
@@ -134,7 +222,7 @@ bool x11_focus_within(GdkWindow* self) {
 
 bool WebWindow::is_focused() const {
   GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window_));
-  if (!g || !gtk_widget_get_visible(GTK_WIDGET(window_))) return false;
+  if (lost_ || !g || !gtk_widget_get_visible(GTK_WIDGET(window_))) return false;
   if (GDK_IS_X11_WINDOW(g)) return x11_focus_within(g);
   return gtk_window_is_active(window_);
 }

@@ -10,6 +10,7 @@
 
 #include "capabilities/app_config.h"
 #include "platform/core/gobject_ptr.h"
+#include "platform/window/user_gesture.h"
 
 namespace ovrix {
 
@@ -57,16 +58,38 @@ class WebWindow {
   // The address of the document in the web view ("" before the first load).
   std::string uri() const;
 
+  // True once for a button or key press in the web view within a short time
+  // (user_gesture.h); the press is used up. What the page may only do when
+  // the user asked for it (open an address outside) asks here.
+  bool take_user_gesture();
+
+  // The window system's window was destroyed from outside the program (an X
+  // client's XDestroyWindow, e.g. "xdotool windowclose"). From then on
+  // nothing is asked of it; `on_lost` is called once, on the GUI thread from
+  // inside event handling (queue what it does), and the WebWindow should be
+  // replaced and destroyed soon.
+  void set_lost_handler(std::function<void(WebWindow&)> on_lost) { on_lost_ = std::move(on_lost); }
+  bool lost() const { return lost_; }
+
  private:
   WebWindow() = default;
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_state(GtkWidget*, GdkEventWindowState*, gpointer self);
+  static gboolean on_press(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_realize(GtkWidget*, gpointer self);
+  static void on_unrealize(GtkWidget*, gpointer self);
+  static GdkFilterReturn watch_x11(GdkXEvent* xevent, GdkEvent*, gpointer self);
+  void mark_lost();
 
   std::string label_;
   GtkWindow* window_ = nullptr;  // owned by GTK's toplevel list; destroyed in ~WebWindow
   WebKitWebView* view_ = nullptr;
   EventHandler on_event_;
   GdkWindowState state_ = static_cast<GdkWindowState>(0);
+  UserGesture gesture_;
+  GdkWindow* watched_ = nullptr;  // the toplevel's window whose X events are watched
+  bool lost_ = false;
+  std::function<void(WebWindow&)> on_lost_;
 };
 
 }  // namespace ovrix

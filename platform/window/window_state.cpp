@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "platform/core/app.h"
+#include "platform/core/bounded_json.h"
+#include "platform/core/gobject_ptr.h"
 #include "platform/store/kv_store.h"
 #include "platform/window/web_window.h"
 
@@ -53,11 +55,11 @@ std::optional<bool> bool_field(const nlohmann::json& j, const char* key) {
 
 }  // namespace
 
-WindowStates parse_window_states(const std::string& text) {
+std::optional<WindowStates> read_window_states(const std::string& text) {
+  auto root = parse_bounded_json(text);
+  if (!root || !root->is_object()) return std::nullopt;
   WindowStates states;
-  auto root = nlohmann::json::parse(text, nullptr, false);
-  if (root.is_discarded() || !root.is_object()) return states;
-  for (const auto& [label, j] : root.items()) {
+  for (const auto& [label, j] : root->items()) {
     if (!j.is_object()) continue;
     auto width = int_field(j, "width"), height = int_field(j, "height"), x = int_field(j, "x"), y = int_field(j, "y"),
          prev_x = int_field(j, "prev_x"), prev_y = int_field(j, "prev_y");
@@ -70,6 +72,8 @@ WindowStates parse_window_states(const std::string& text) {
   }
   return states;
 }
+
+WindowStates parse_window_states(const std::string& text) { return read_window_states(text).value_or(WindowStates{}); }
 
 bool position_on_monitors(int x, int y, const std::vector<MonitorArea>& monitors) {
   for (const auto& m : monitors) {
@@ -109,6 +113,20 @@ struct WindowStateService::Tracker {
   int x = 0;
   int y = 0;
   gulong configure_handler = 0;
+  gulong destroy_handler = 0;
+
+  void follow(WebWindow& w) {
+    window = &w;
+    configure_handler = g_signal_connect(w.gtk_window(), "configure-event", G_CALLBACK(&Tracker::on_configure), this);
+    destroy_handler = g_signal_connect(w.gtk_window(), "destroy", G_CALLBACK(&Tracker::on_destroy), this);
+  }
+  // Stops following the window (still there).
+  void forget() {
+    if (!window) return;
+    g_signal_handler_disconnect(window->gtk_window(), configure_handler);
+    g_signal_handler_disconnect(window->gtk_window(), destroy_handler);
+    window = nullptr;
+  }
 
   bool fullscreen() const {
     GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window->gtk_window()));
@@ -131,13 +149,14 @@ struct WindowStateService::Tracker {
     static_cast<Tracker*>(self)->update();
     return FALSE;
   }
+  // A window that goes (a lost one not made again) is followed no more.
+  static void on_destroy(GtkWidget*, gpointer self) { static_cast<Tracker*>(self)->window = nullptr; }
 };
 
 WindowStateService::WindowStateService(std::string file_name) : file_name_(std::move(file_name)) {}
 
 WindowStateService::~WindowStateService() {
-  for (auto& [label, t] : trackers_)
-    if (t->configure_handler) g_signal_handler_disconnect(t->window->gtk_window(), t->configure_handler);
+  for (auto& [label, t] : trackers_) t->forget();
 }
 
 Result<void> WindowStateService::start(App& app) {
@@ -145,12 +164,15 @@ Result<void> WindowStateService::start(App& app) {
   // Without a configuration directory nothing is restored or saved.
   if (!root) return Ok();
   file_ = UserFile{*root, app.context().config.identifier + "/" + file_name_};
-  GCharPtr contents;
-  gsize length = 0;
-  char* raw = nullptr;
-  if (g_file_get_contents(file_->path().c_str(), &raw, &length, nullptr)) {
-    contents.reset(raw);
-    saved_ = parse_window_states(std::string(raw, length));
+  // A file that cannot be used is not read into the windows and is kept
+  // aside by the write at exit.
+  FileRead file = read_file_limited(file_->path(), kMaxFileSize);
+  if (!file.refused.empty()) {
+    unusable_ = true;
+  } else if (file.found) {
+    auto states = read_window_states(file.text);
+    unusable_ = !states && !file.text.empty();
+    if (states) saved_ = std::move(*states);
   }
   return Ok();
 }
@@ -185,9 +207,29 @@ void WindowStateService::window_created(App& /*app*/, WebWindow& window) {
   tracker->window = &window;
   gtk_window_get_size(w, &tracker->width, &tracker->height);
 
-  auto it = saved_.find(window.label());
-  if (it != saved_.end()) {
-    const WindowState& s = it->second;
+  // The state to restore: the file's at start; for a window made again after
+  // the one before it was lost, that one's size and place, not shown (it is
+  // called back like a window closed to the tray).
+  std::optional<WindowState> restore;
+  if (auto old = trackers_.find(window.label()); old != trackers_.end()) {
+    // What was tracked of it (its window system window is gone: nothing is asked of it).
+    Tracker& t = *old->second;
+    WindowState last;
+    last.width = t.width;
+    last.height = t.height;
+    last.x = last.prev_x = t.normal_x;
+    last.y = last.prev_y = t.normal_y;
+    last.visible = false;
+    last.decorated = gtk_window_get_decorated(w);
+    restore = last;
+    // The lost window still exists until its replacement is in place.
+    t.forget();
+    trackers_.erase(old);
+  } else if (auto it = saved_.find(window.label()); it != saved_.end()) {
+    restore = it->second;
+  }
+  if (restore) {
+    const WindowState& s = *restore;
     // A window maximized or fullscreen again is placed at its normal
     // position, so that it goes back there when it is restored.
     const bool normal = !s.maximized && !s.fullscreen;
@@ -222,8 +264,7 @@ void WindowStateService::window_created(App& /*app*/, WebWindow& window) {
       window.focus();
     }
   }
-  tracker->configure_handler =
-      g_signal_connect(w, "configure-event", G_CALLBACK(&Tracker::on_configure), tracker.get());
+  tracker->follow(window);
   trackers_[window.label()] = std::move(tracker);
 }
 
@@ -231,6 +272,7 @@ void WindowStateService::exiting(App& /*app*/) {
   if (!file_ || trackers_.empty()) return;
   WindowStates states = saved_;
   for (auto& [label, t] : trackers_) {
+    if (!t->window) continue;
     t->update();
     GtkWindow* w = t->window->gtk_window();
     WindowState s;
@@ -246,8 +288,14 @@ void WindowStateService::exiting(App& /*app*/) {
     s.fullscreen = t->fullscreen();
     states[label] = s;
   }
+  ReplaceOptions options;
+  if (unusable_) {
+    GCharPtr base(g_path_get_basename(file_->relative.c_str()));
+    options.keep_old_as = std::string(base.get()) + ".bad";
+    options.keep_count = kKeptUnusableFiles;
+  }
   // A failed write keeps the old file; there is no one to tell at exit.
-  (void)write_file_atomically(*file_, serialize_window_states(states));
+  if (write_file_atomically(*file_, serialize_window_states(states), options)) unusable_ = false;
 }
 
 }  // namespace ovrix

@@ -1,7 +1,9 @@
 // The window-state store: remembers each window's geometry between runs in a
 // JSON file of the application configuration directory. It restores a window
 // when it is created and writes the file when the program ends through its
-// event loop.
+// event loop. A file that cannot be used (not a plain file, over
+// kMaxFileSize, not JSON, nested too deep) is ignored and kept aside as
+// "<name>.bad" when the file is written.
 #pragma once
 
 #include <map>
@@ -40,7 +42,10 @@ using WindowStates = std::map<std::string, WindowState>;
 // A JSON object, pretty-printed with two spaces, fields in the order above.
 std::string serialize_window_states(const WindowStates& states);
 // The entries of such a text; an entry that lacks a field or has one of the
-// wrong type is left out, and anything that is not a JSON object gives none.
+// wrong type is left out. Nothing when the text is not a JSON object nested
+// at most kMaxJsonDepth levels deep (bounded_json.h).
+std::optional<WindowStates> read_window_states(const std::string& text);
+// The same, with no entries for a text that cannot be used.
 WindowStates parse_window_states(const std::string& text);
 
 struct MonitorArea {
@@ -64,6 +69,11 @@ std::pair<int, int> fit_to_work_area(int width, int height, int x, int y, const 
 
 class WindowStateService : public Service {
  public:
+  // A larger file is not read: it is kept aside like any unusable one.
+  static constexpr size_t kMaxFileSize = 1024 * 1024;
+  // Unusable files kept aside: "<name>.bad" (the newest), "<name>.bad.1" …
+  static constexpr int kKeptUnusableFiles = 5;
+
   explicit WindowStateService(std::string file_name);
   ~WindowStateService() override;
   const char* name() const override { return "window-state"; }
@@ -77,6 +87,7 @@ class WindowStateService : public Service {
   std::string file_name_;
   std::optional<UserFile> file_;  // none when the configuration directory is unknown
   WindowStates saved_;
+  bool unusable_ = false;  // the file found at start could not be used
   std::map<std::string, std::unique_ptr<Tracker>> trackers_;
 };
 

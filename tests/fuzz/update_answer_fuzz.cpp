@@ -1,4 +1,4 @@
-// fuzz-sources: platform/update/update_answer.cpp platform/update/semver.cpp
+// fuzz-sources: platform/update/update_answer.cpp platform/update/semver.cpp platform/core/bounded_json.cpp
 // fuzz-packages: glib-2.0
 #include <cstddef>
 #include <cstdint>

@@ -292,6 +292,19 @@ class WebDriver:
     def clear(self, css):
         self._call("POST", self._s("/element/%s/clear" % self.find(css)), {})
 
+    def real_click(self, css, window_name="ov-rix"):
+        """Clicks the element with the X server's own pointer (xdotool), as a
+        user does: the window system delivers the press to the web view. (A
+        WebDriver click is made inside the web engine and never passes the
+        window system, so the shell does not count it as the user's press.)"""
+        x, y = self.execute("""const el = document.querySelector(arguments[0]);
+            el.scrollIntoView({block: 'center', inline: 'center'});
+            const r = el.getBoundingClientRect();
+            return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];""", css)
+        window = wait_until(lambda: visible_window(window_name), what="window " + window_name)
+        xdotool("mousemove", "--sync", "--window", window, str(x), str(y))
+        xdotool("click", "1")
+
     def wait_for(self, script, timeout=30, what=None, interval=0.1):
         """Waits until the script (an expression) gives a truthy value; returns it."""
         return wait_until(lambda: self.execute("return (" + script + ")"), timeout=timeout, interval=interval,

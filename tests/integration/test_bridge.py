@@ -93,6 +93,25 @@ class BridgeTest(harness.PageCalls, unittest.TestCase):
     def start(self):
         self.driver = harness.start_bridge_shell(self.home)
 
+    def on_click(self, body):
+        """Runs an async body (with `shell`) in the handler of a button that
+        the user clicks (a real press, harness.real_click); answers {ok} or
+        {ok: false, error}."""
+        self.driver.execute("""document.getElementById('by-click')?.remove();
+            const b = document.createElement('button');
+            b.id = 'by-click'; b.textContent = 'by click';
+            b.style.cssText = 'position:fixed;left:0;top:0;width:160px;height:60px;z-index:2147483647';
+            window.__byClick = undefined;
+            b.onclick = () => {
+              const shell = window.__OVRIX_SHELL__;
+              (async () => { %s })().then(
+                () => { window.__byClick = {ok: true}; },
+                (e) => { window.__byClick = {ok: false, error: String((e && e.message) || e)}; });
+            };
+            document.body.appendChild(b);""" % body)
+        self.driver.real_click("#by-click")
+        return self.driver.wait_for("window.__byClick", what="the click's outcome")
+
     def tearDown(self):
         harness.end_shells(self.home, [self.driver], SHELL)
         self.site.shutdown()
@@ -147,7 +166,7 @@ class BridgeTest(harness.PageCalls, unittest.TestCase):
         for url in ["mailto:someone@example.com", "tel:+8610123", "file:///etc/passwd", "javascript:alert(1)",
                     "ftp://example.com/"]:
             self.assertEqual(self.refused("await shell.opener.openUrl(%s)" % json.dumps(url)), "forbidden url: " + url)
-        self.ok("await shell.opener.openUrl('HTTPS://Example.com/a?b=1')")
+        self.assertEqual(self.on_click("await shell.opener.openUrl('HTTPS://Example.com/a?b=1')"), {"ok": True})
         harness.wait_until(lambda: self.opened_urls(), what="the browser")
         self.assertEqual(self.opened_urls(), ["https://Example.com/a?b=1"])
 
@@ -282,6 +301,44 @@ class BridgeTest(harness.PageCalls, unittest.TestCase):
         # A store name may not leave the data directory.
         self.assertIn("invalid store name", self.refused("await shell.store.load('../escape.json')"))
 
+    def test_a_flood_of_saves_runs_on_a_few_threads_and_deep_arguments_are_refused(self):
+        self.start()
+        pid = harness.shell_pids(SHELL, self.home)[0]
+
+        def threads():
+            return len(os.listdir("/proc/%d/task" % pid))
+
+        before = threads()
+        counts = []
+        done = threading.Event()
+
+        def watch():
+            while not done.is_set():
+                counts.append(threads())
+        watcher = threading.Thread(target=watch)
+        watcher.start()
+        try:
+            saved = self.ok("""const s = await shell.store.load('settings.json');
+                await s.set('n', 1);
+                const all = await Promise.allSettled(Array.from({length: 2000}, () => s.save()));
+                return all.filter((r) => r.status === 'fulfilled').length;""")
+        finally:
+            done.set()
+            watcher.join()
+        self.assertEqual(saved, 2000)
+        # The program's own threads come and go (GLib's, WebKit's; about a
+        # dozen more here under this load) beside the worker's four: never a
+        # thread per save, which made well over a thousand.
+        self.assertLessEqual(max(counts), before + 64, (before, max(counts)))
+
+        # Arguments nested past the bound never reach the store.
+        deep = "[" * 200000 + "]" * 200000
+        r = self.ok("""const r = await fetch('ipc://localhost/store/set', {method: 'POST',
+                body: '{"name":"settings.json","key":"deep","value":' + %s + '}'});
+            return {status: r.status, text: await r.text()};""" % json.dumps(deep))
+        self.assertEqual(r, {"status": 400, "text": "invalid arguments: nested more than 64 levels deep"})
+        self.assertFalse(self.ok("return await (await shell.store.load('settings.json')).has('deep')"))
+
     def test_launch_at_login(self):
         self.start()
         entry = os.path.join(self.home.env["XDG_CONFIG_HOME"], "autostart", "ov-rix.desktop")
@@ -323,12 +380,49 @@ class BridgeTest(harness.PageCalls, unittest.TestCase):
             add('same', '#same-window', '', false);
             add('blank', 'https://example.org/new-window', '_BLANK', false);""")
         for link in ["taken", "mail", "same", "blank"]:
-            self.driver.click("#" + link)
+            self.driver.real_click("#" + link)
         harness.wait_until(lambda: self.opened_urls(), what="the browser")
-        # Taken by the page's own handler: left alone; mailto: sent to the
-        # opener, which refuses it; no target: the page's own navigation.
+        # Taken by the page's own handler: left alone; mailto: not the opener's
+        # (its scope refuses it) and not followed by the view; no target: the
+        # page's own navigation.
+        harness.wait_until(lambda: not self.home.browsers_running(), what="the browser's starts ended")
         self.assertEqual(self.opened_urls(), ["https://example.org/new-window"])
         self.assertTrue(self.driver.url().endswith("#same-window"))
+
+    def test_the_opener_opens_only_what_a_press_asked_for(self):
+        self.start()
+        # What a script can do on its own, from timers: the opener's call, the
+        # same request made by hand, a click on a new-window link, a new
+        # window. None opens anything.
+        outcomes = self.ok("""const url = (n) => 'https://example.org/timer-' + n;
+            const later = (fn) => new Promise((r) => setTimeout(() => r(fn()), 0));
+            const a = document.createElement('a');
+            a.href = url(3); a.target = '_blank'; a.textContent = 'timer link';
+            document.body.appendChild(a);
+            const settle = (p) => p.then((v) => ({ok: true, v}), (e) => ({ok: false, error: e.message}));
+            const got = [];
+            got.push(await later(() => settle(shell.opener.openUrl(url(1)))));
+            got.push(await later(() => settle(fetch('ipc://localhost/opener/open_url',
+                {method: 'POST', body: JSON.stringify({url: url(2)})}).then(async (r) => ({status: r.status, text: await r.text()})))));
+            await later(() => a.click());
+            await later(() => window.open(url(4)));
+            got.push(await later(() => settle(shell.opener.openUrl(url(5)))));
+            return got;""")
+        self.assertEqual(outcomes, [
+            {"ok": False, "error": "no user gesture: https://example.org/timer-1"},
+            {"ok": True, "v": {"status": 403, "text": "no user gesture: https://example.org/timer-2"}},
+            {"ok": False, "error": "no user gesture: https://example.org/timer-5"},
+        ])
+        # One press of the user's, one address: the second call of the same
+        # click is refused.
+        r = self.on_click("""await shell.opener.openUrl('https://example.org/clicked');
+            await shell.opener.openUrl('https://example.org/again');""")
+        self.assertEqual(r, {"ok": False, "error": "no user gesture: https://example.org/again"})
+        harness.wait_until(lambda: self.opened_urls(), what="the browser")
+        # Started in order: once the click's start has ended, a start for the
+        # timers' link or window would have written its address before it.
+        harness.wait_until(lambda: not self.home.browsers_running(), what="the browser's starts ended")
+        self.assertEqual(self.opened_urls(), ["https://example.org/clicked"])
 
     def test_the_console_stays_and_addresses_elsewhere_open_outside(self):
         self.start()

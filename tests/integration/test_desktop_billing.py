@@ -22,12 +22,17 @@ class DesktopBillingTest(client.DesktopCase):
     def prepare_home(self):
         self.opened = self.home.fake_browser()
 
-    def answer_ok(self, expected_count):
-        """Answers the console's question on screen with OK (the n-th asked so far)."""
+    def answer_ok(self, expected_count, by_hand=False):
+        """Answers the console's question on screen with OK (the n-th asked so
+        far); `by_hand`: with the X server's pointer, as a user clicks (the
+        click the shell lets open the payment page, harness.real_click)."""
         d = self.driver
         client.wait_element(d, ".ui-dlg .ui-btn-primary")
         message = d.execute("return document.querySelector('.ui-dlg-msg').textContent")
-        d.click(".ui-dlg .ui-btn-primary")
+        if by_hand:
+            d.real_click(".ui-dlg .ui-btn-primary")
+        else:
+            d.click(".ui-dlg .ui-btn-primary")
         d.wait_for("(document.querySelector('.ui-dlg-msg') || {}).textContent !== %s" % client._js(message),
                    what="question %d answered" % expected_count)
         return message
@@ -49,7 +54,7 @@ class DesktopBillingTest(client.DesktopCase):
         since = self.server.last_seq()
         client.click(d, '.bc-pack[data-id="1"] .bc-buy')
         self.answer_ok(1)
-        redirect_question = self.answer_ok(2)
+        redirect_question = self.answer_ok(2, by_hand=True)
         self.assertIn("支付页面", redirect_question)
         pay = self.server.wait_for_request("POST", "/api/admin/billing/pay-url", since=since)
         self.assertEqual(pay["body"]["provider"], "openpay")
@@ -86,7 +91,7 @@ class DesktopBillingTest(client.DesktopCase):
         self.server.clear_answers()
         client.click(d, '.bo-row[data-status="0"] [data-act="pay"]')
         self.answer_ok(1)
-        self.answer_ok(2)
+        self.answer_ok(2, by_hand=True)
         both = harness.wait_until(lambda: len(self.opened()) == 2 and self.opened(), timeout=30,
                                   what="the second payment page")
         self.assertEqual(both, [opened[0], opened[0]])

@@ -103,6 +103,28 @@ class DesktopProfileTest(client.DesktopCase):
         xwin.press("ctrl+alt+j")
         xwin.wait_mapped(wid, True)
 
+    def test_a_setting_the_shell_refuses_to_write_is_told_with_the_reason(self):
+        d = self.start()
+        wid = self.main_window()
+        # The program's data folder becomes a link to a folder elsewhere: the
+        # shell writes nothing through it and the page hears why.
+        elsewhere = os.path.join(self.home.root, "elsewhere")
+        shutil.move(self.home.data_dir, elsewhere)
+        os.symlink(elsewhere, self.home.data_dir)
+        with open(os.path.join(elsewhere, "settings.json")) as f:
+            before = f.read()
+        xwin.focus(wid)
+        client.click(d, ".desktop-block .shortcut")
+        d.wait_for("document.activeElement === document.querySelector('.desktop-block .shortcut')",
+                   what="the field focused")
+        xwin.press("ctrl+alt+j")
+        errors = harness.wait_until(lambda: client.toasts(d, "error"), what="the error toast")
+        self.assertEqual(errors, ["Settings could not be saved: cannot write %s: %s is a link or not a folder"
+                                  % (self.home.settings_path, self.home.data_dir)], errors)
+        with open(os.path.join(elsewhere, "settings.json")) as f:
+            self.assertEqual(f.read(), before)
+        self.assertTrue(os.path.islink(self.home.data_dir))
+
     def test_launch_at_login_writes_and_removes_the_autostart_entry(self):
         d = self.start()
         self.assertFalse(d.execute("return document.querySelector('.auto-start').checked"))

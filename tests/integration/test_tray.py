@@ -176,10 +176,9 @@ class TrayTest(unittest.TestCase):
         self.assertEqual(Reports.received[-1]["left"], {"server_addr": "https://example.test", "lang": "en"})
 
 
-class TrayStartRaceTest(unittest.TestCase):
-    """The tray library looks up the session bus and watches the status-area
-    name at once; when the name is found first, its item never registers.
-    A preload shim makes its first bus lookup answer late."""
+class LaunchedProgramCase(unittest.TestCase):
+    """A test that starts the program itself (self.procs) in a private home,
+    with a status-area host (self.watcher) when it makes one."""
 
     def setUp(self):
         self.home = harness.Home()
@@ -194,6 +193,52 @@ class TrayStartRaceTest(unittest.TestCase):
         if self.watcher:
             self.watcher.stop()
         self.home.cleanup()
+
+
+class TrayImageFolderTest(sni.ProgramRuns, LaunchedProgramCase):
+    """Without a private runtime directory the tray's images go into a fresh
+    folder under the temporary directory: made for the run, it goes with it."""
+
+    def setUp(self):
+        super().setUp()
+        self.tmp = os.path.join(self.home.root, "tmp")
+        os.makedirs(self.tmp)
+
+    def folders(self):
+        return [n for n in os.listdir(self.tmp) if n.startswith("cn.quelt.ovrix-tray-")]
+
+    def test_the_folder_made_for_the_run_is_removed_at_its_end(self):
+        env = dict(self.home.env)
+        del env["XDG_RUNTIME_DIR"]
+        env["TMPDIR"] = self.tmp
+        # Quit from the tray, then a termination signal: both end through the loop.
+        for end in ("quit", "signal"):
+            self.watcher = sni.FakeWatcher()
+            proc = self.launch(env)
+            item = sni.StatusItem(*self.watcher.wait_for_item())
+            made = self.folders()
+            self.assertEqual(len(made), 1, made)
+            self.assertEqual(os.path.dirname(item.icon_file()), os.path.join(self.tmp, made[0]))
+            # Another program's folder of the same kind is none of ours.
+            other = os.path.join(self.tmp, "cn.quelt.ovrix-tray-Other1")
+            os.makedirs(other, exist_ok=True)
+            if end == "quit":
+                item.click(item.menu()[-1]["id"], timeout=None)
+                self.assertEqual(proc.wait(30), 0)
+            else:
+                proc.terminate()
+                self.assertEqual(proc.wait(30), 0)
+            self.assertEqual(self.folders(), ["cn.quelt.ovrix-tray-Other1"], end)
+            os.rmdir(other)
+            self.watcher.stop()
+            self.watcher = None
+        self.assertEqual(self.toolkit_complaints(), [])
+
+
+class TrayStartRaceTest(LaunchedProgramCase):
+    """The tray library looks up the session bus and watches the status-area
+    name at once; when the name is found first, its item never registers.
+    A preload shim makes its first bus lookup answer late."""
 
     def test_the_item_appears_although_the_bus_answered_late(self):
         env = dict(self.home.env)

@@ -247,7 +247,7 @@ class Host(FakeTools):
     """The test host with a private home, a settings file, the test CA and
     fake tools on PATH."""
 
-    def __init__(self, test, server_addr, trust_ca=True, args=(), system_path=True):
+    def __init__(self, test, server_addr, trust_ca=True, args=(), system_path=True, refuse_libraries=None):
         self.test = test
         self.home = harness.Home()
         self.root = self.home.root
@@ -269,6 +269,10 @@ class Host(FakeTools):
             env["SSL_CERT_FILE"] = test.keys.ca
         else:
             env.pop("SSL_CERT_FILE", None)
+        if refuse_libraries:
+            # As on a system without them: their dlopen fails (tests/fixtures/shims/refuse_library.c).
+            env["LD_PRELOAD"] = os.environ["OVRIX_REFUSE_LIBRARY"]
+            env["OVRIX_REFUSE_LIBRARIES"] = refuse_libraries
         self.args = ["--pubkey=" + test.keys.pubkey] + list(args)
         self.lines = []  # standard output, line by line
         self.err = []
@@ -458,6 +462,45 @@ class UpdateTest(unittest.TestCase):
         finally:
             plain.stop()
         self.assertEqual(self.server.requests, [])
+
+    UNAVAILABLE = ("main", "update:failed", '{"reason":"unavailable"}')
+
+    def test_updates_that_cannot_be_checked_or_verified_say_so_when_asked(self):
+        # Without libcurl nothing can be asked; without libsodium or libarchive
+        # a package cannot be verified. Either way no update is offered, and a
+        # requested check says that updates could not be checked, never that
+        # the program is up to date.
+        pkg = self.keys.packages["2.0.0"]
+        _, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg))
+        self.server.answers = [(200, answer)]
+        for lib, asks in (("libcurl", 0), ("libsodium", 1), ("libarchive", 1)):
+            before = len(self.server.answer_requests())
+            h = self.host(refuse_libraries=lib)
+            h.check()
+            h.wait_line(lambda l: " update:failed " in l, what="update:failed without " + lib)
+            h.settle()
+            self.assertEqual(h.events(), [self.UNAVAILABLE], lib)
+            self.assertEqual(len(self.server.answer_requests()) - before, asks, lib)
+            self.assertNotIn(lib, update_libraries(h.pid))
+            # One at a time: the host claims the single-instance name too.
+            h.close()
+
+    def test_periodic_checks_that_cannot_verify_say_so_once_per_run(self):
+        pkg = self.keys.packages["2.0.0"]
+        _, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg))
+        self.server.answers = [(200, answer)]
+        h = self.host(refuse_libraries="libsodium", args=["--first-check=0", "--interval=1"])
+        # Three periodic checks have downloaded the release and could not verify it.
+        harness.wait_until(lambda: len(self.server.downloads()) >= 3, what="three periodic checks")
+        h.settle()
+        self.assertEqual(h.events(), [self.UNAVAILABLE], "told once, not at every check")
+        # Asked for, it is said again.
+        h.check()
+        h.wait_line(lambda l: " update:failed " in l, count=2, what="the requested check's answer")
+        harness.wait_until(lambda: len(self.server.downloads()) >= 6, what="three periodic checks more")
+        h.settle()
+        self.assertEqual(h.events(), [self.UNAVAILABLE] * 2)
+        self.assertEqual(h.events("update:none"), [])
 
     def test_a_server_certificate_the_system_does_not_trust_is_refused(self):
         pkg = self.keys.packages["2.0.0"]

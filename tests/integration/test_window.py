@@ -8,9 +8,11 @@ import os
 import time
 import unittest
 
+import client
 import harness
 import sni
 import xwin
+
 
 
 class WindowTest(sni.ProgramRuns, unittest.TestCase):
@@ -174,8 +176,10 @@ class WindowTest(sni.ProgramRuns, unittest.TestCase):
         with open(self.state_file) as f:
             saved = json.load(f)["main"]
         self.assertEqual((saved["width"], saved["height"], saved["visible"]), (1440, 900, True))
-        self.assertEqual([n for n in os.listdir(self.home.config_dir) if n != ".window-state.json"], [],
-                         "no temporary file may stay behind")
+        # The broken file is kept aside; no temporary file stays behind.
+        self.assertEqual(sorted(os.listdir(self.home.config_dir)), [".window-state.json", ".window-state.json.bad"])
+        with open(self.state_file + ".bad") as f:
+            self.assertEqual(f.read(), "{not json")
 
     def test_a_configuration_folder_replaced_by_a_link_is_not_written_through(self):
         # The program's configuration folder is a link to a folder elsewhere:
@@ -188,6 +192,44 @@ class WindowTest(sni.ProgramRuns, unittest.TestCase):
         self.assertEqual(self.quit_from_tray(proc), 0)
         self.assertEqual(os.listdir(elsewhere), [])
         self.assertTrue(os.path.islink(self.home.config_dir))
+
+    # ---- a window destroyed from outside ----
+
+    def test_a_window_destroyed_from_outside_is_made_again_and_called_back(self):
+        run = self.home.exit_reporting()
+        d = harness.WebDriver(self.home, binary=run.wrapper)
+        self.drivers.append(d)
+        pid = harness.wait_until(lambda: harness.shell_pids(home=self.home), what="the program")[0]
+        d.wait_for(client.MOUNTED, what="the console")
+        d.execute("localStorage.setItem('token', 'signed-in')")
+        for round_ in range(2):
+            wid = self.main_window(pid)
+            # What a window manager's "force close" or `xdotool windowclose` does: XDestroyWindow.
+            harness.xdotool("windowclose", wid)
+            harness.wait_until(lambda: not xwin.window_ids(pid=pid), what="the window gone")
+            self.assertTrue(harness.shell_pids(home=self.home), "the program lives on")
+            # Called back (a second launch), a new window shows the console again,
+            # with what the page kept.
+            self.assertEqual(self.launch().wait(30), 0)
+            new = harness.wait_until(lambda: xwin.window_ids(pid=pid), what="a new window")
+            self.assertEqual(len(new), 1, new)
+            self.assertNotEqual(new[0], wid, round_)
+            harness.wait_until(lambda: xwin.has_focus(new[0]), what="focus on the new window")
+            handles = d._call("GET", d._s("/window/handles"))
+            self.assertEqual(len(handles), 1, handles)
+            d._call("POST", d._s("/window"), {"handle": handles[0]})
+            d.wait_for(client.MOUNTED, what="the console in the new window")
+            self.assertEqual(d.execute("return localStorage.getItem('token')"), "signed-in")
+        # The shortcut reaches the new window too: it hides and shows it.
+        wid = self.main_window(pid)
+        xwin.focus(wid)
+        xwin.press("ctrl+shift+k")
+        xwin.wait_mapped(wid, False)
+        xwin.press("ctrl+shift+k")
+        xwin.wait_mapped(wid, True)
+        # No complaint of the toolkit's, no X error.
+        self.assertEqual(harness.toolkit_complaints(run.stderr()), [])
+        self.assertIsNone(run.status(), "the program still runs")
 
     # ---- global shortcut ----
 
@@ -279,6 +321,47 @@ class WindowTest(sni.ProgramRuns, unittest.TestCase):
         xwin.wait_mapped(wid, False)
         self.assertEqual(self.launch().wait(30), 0)
         xwin.wait_mapped(wid, True)
+
+
+class DamagedSettingsTest(client.DesktopCase):
+    """A settings file nested 200,000 levels deep (valid JSON, about 400 KB):
+    the client starts as without one, shows its console, and the file is kept
+    aside when the console first stores a setting."""
+
+    SETTINGS = False
+    START = False
+
+    def test_a_settings_file_nested_deep_is_set_aside_and_the_console_starts(self):
+        deep_value = "[" * 200000 + "]" * 200000
+        cases = {
+            "the server address": '{"server_addr": %s}' % deep_value,
+            "another member": '{"server_addr": %s, "other": %s}' % (json.dumps(self.server.url), deep_value),
+        }
+        for what, text in cases.items():
+            with self.subTest(what):
+                self.assertGreater(len(text), 400000)
+                self.home.write_settings(text)
+                run = self.home.exit_reporting()
+                d = self.start(binary=run.wrapper)
+                # As without settings: the set-up page, nothing filled in, and
+                # the default shortcut registered.
+                self.assertEqual(client.setup_address(d), "")
+                harness.wait_until(lambda: not xwin.free("ctrl+shift+k"), what="the default shortcut")
+                client.connect(d, self.server.url)
+                client.wait_route(d, "/login")
+                harness.wait_until(lambda: self.home.settings_text() == client.settings_file(self.server.url),
+                                   what="the new settings file")
+                with open(self.home.settings_path + ".bad") as f:
+                    self.assertEqual(f.read(), text, "the damaged file is kept aside")
+                self.assertIsNone(run.status(), "the client runs on")
+                self.assertEqual(harness.toolkit_complaints(run.stderr()), [])
+                # The next round starts afresh: nothing the page stored (a
+                # termination signal ends the client in order, storage written),
+                # no kept file.
+                d.execute("localStorage.clear()")
+                harness.end_shells(self.home, [d], wait=15)
+                self.driver = None
+                os.remove(self.home.settings_path + ".bad")
 
 
 if __name__ == "__main__":

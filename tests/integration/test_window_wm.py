@@ -6,6 +6,7 @@ import os
 import subprocess
 import unittest
 
+import client
 import harness
 import sni
 import xwin
@@ -106,6 +107,24 @@ class WindowManagerTest(sni.ProgramRuns, unittest.TestCase):
         minimize(wid)
         xwin.press("ctrl+shift+k")
         harness.wait_until(lambda: xwin.is_mapped(wid) and xwin.has_focus(wid), what="restored from minimized")
+
+    def test_a_window_destroyed_from_outside_comes_back_from_the_tray_and_quit_ends_in_order(self):
+        first = self.launch_with_tray()
+        wid = self.main_window()
+        item = sni.StatusItem(*self.watcher.wait_for_item())
+        harness.xdotool("windowclose", wid)
+        harness.wait_until(lambda: not xwin.window_ids(pid=first.pid), what="the window gone")
+        self.assertIsNone(first.poll())
+        # The tray's "open" shows the window made in its place, focused.
+        client.tray_click(item, "open")
+        new = harness.wait_until(lambda: xwin.window_ids(pid=first.pid), what="the new window")[0]
+        self.assertNotEqual(new, wid)
+        harness.wait_until(lambda: xwin.has_focus(new), what="focus on the new window")
+        # Quit ends in order: the window state is written (the new window's).
+        client.tray_click(item, "quit", timeout=None)
+        self.assertEqual(first.wait(30), 0)
+        with open(os.path.join(self.home.config_dir, ".window-state.json")) as f:
+            self.assertTrue(json.load(f)["main"]["visible"])
 
     def test_second_launch_restores_a_minimized_window(self):
         first = self.launch()

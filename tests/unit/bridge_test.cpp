@@ -27,6 +27,7 @@ TEST(IpcPath, ErrorStatus) {
   EXPECT_EQ(ipc_error_status("not allowed: webview.clear_all_browsing_data"), 403);
   EXPECT_EQ(ipc_error_status("forbidden path: /etc/passwd"), 403);
   EXPECT_EQ(ipc_error_status("forbidden url: mailto:x"), 403);
+  EXPECT_EQ(ipc_error_status("no user gesture: https://example.org/"), 403);
   EXPECT_EQ(ipc_error_status("unsupported: menu.popup"), 501);
   EXPECT_EQ(ipc_error_status("invalid arguments: not a JSON object"), 400);
   EXPECT_EQ(ipc_error_status("cannot write /x: disk full"), 500);

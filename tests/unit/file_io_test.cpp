@@ -136,5 +136,33 @@ TEST_F(FileIoTest, StaleTemporariesOfTheNameAreRemoved) {
                                             ".settings.json.toolong1", "settings.json", "settings.json.bad"}));
 }
 
+TEST_F(FileIoTest, ReadingBackTakesOnlyPlainFilesWithinTheLimit) {
+  const std::string plain = dir_ + "/home/plain.json", big = dir_ + "/home/big.json", pipe = dir_ + "/home/pipe",
+                    link = dir_ + "/home/link.json";
+  std::ofstream(plain) << "{}";
+  std::ofstream(big) << std::string(101, 'x');
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_symlink(plain, link);
+  struct Case {
+    std::string path;
+    bool found;
+    std::string text;
+    std::string refused;
+  } cases[] = {
+      {plain, true, "{}", ""},
+      {link, true, "{}", ""},  // the user's links are followed
+      {dir_ + "/home/missing.json", false, "", ""},
+      {big, true, "", big + " is larger than 100 bytes"},
+      {pipe, true, "", pipe + " is not a plain file"},
+      {dir_ + "/home", true, "", dir_ + "/home is not a plain file"},
+  };
+  for (const auto& c : cases) {
+    FileRead r = read_file_limited(c.path, 100);
+    EXPECT_EQ(r.found, c.found) << c.path;
+    EXPECT_EQ(r.text, c.text) << c.path;
+    EXPECT_EQ(r.refused, c.refused) << c.path;
+  }
+}
+
 }  // namespace
 }  // namespace ovrix

@@ -3,11 +3,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
 #include <sys/stat.h>
 
+#include "platform/core/background.h"
 #include "platform/store/kv_store.h"
 
 namespace ovrix {
@@ -156,16 +158,96 @@ TEST_F(KvStoreTest, OpeningRemovesTemporariesOfAnInterruptedSave) {
 }
 
 TEST_F(KvStoreTest, AFileThatIsNotSmallIsReadOffTheOpeningThread) {
-  // A pipe stands for a file too large to read at once: the constructor
-  // returns without reading it, and the first use waits for the contents.
-  fs::create_directories(fs::path(path_).parent_path());
-  ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+  // The program's background worker is kept busy, so the read of a file over
+  // the inline limit waits in its queue: the constructor has returned without
+  // reading it, and the first use waits for the contents.
+  std::string big = "{\"shortcut\": \"Alt+K\", \"padding\": \"" + std::string(KvStore::kInlineReadLimit, 'x') + "\"}";
+  write(big);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  for (size_t i = 0; i < kBackgroundThreads; ++i) run_in_background([released] { released.wait(); });
   KvStore s(file_, std::chrono::milliseconds(100));
   EXPECT_FALSE(s.ready());
-  std::thread writer([this] { std::ofstream(path_) << "{\"shortcut\": \"Alt+K\"}"; });
+  release.set_value();
   EXPECT_EQ(s.get("shortcut"), nlohmann::json("Alt+K"));
   EXPECT_TRUE(s.ready());
-  writer.join();
+}
+
+TEST_F(KvStoreTest, AnythingButAPlainFileIsSetAsideUnreadAndNothingWaits) {
+  // A pipe would hold a reader until a writer came; a folder cannot be read.
+  // Neither is read: the store is ready at once and empty.
+  fs::create_directories(fs::path(path_).parent_path());
+  ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+  {
+    KvStore s(file_, std::chrono::milliseconds(100));
+    EXPECT_TRUE(s.ready());
+    EXPECT_EQ(s.length(), 0u);
+    s.set("a", 1);
+    ASSERT_TRUE(s.save().ok());
+    EXPECT_EQ(nlohmann::json::parse(read())["a"], 1);
+    EXPECT_EQ(fs::status(path_ + ".bad").type(), fs::file_type::fifo) << "the pipe is kept aside";
+  }
+  fs::remove(path_);
+  fs::create_directories(path_);
+  KvStore s(file_, std::chrono::milliseconds(100));
+  EXPECT_TRUE(s.ready());
+  EXPECT_EQ(s.length(), 0u);
+  EXPECT_FALSE(s.save().ok()) << "a folder is never written over";
+}
+
+TEST_F(KvStoreTest, AFileNestedTooDeepOrTooLargeIsSetAsideAndDefaultsUsed) {
+  // A valid JSON object 200,000 levels deep (400 KB) under a key the shell
+  // reads and under one it does not; and a file past the size limit.
+  const std::string deep(200000, '[');
+  const std::string deep_value = deep + std::string(200000, ']');
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"deep server_addr", "{\"server_addr\": " + deep_value + "}"},
+      {"deep under another key", "{\"shortcut\": \"Alt+K\", \"other\": " + deep_value + "}"},
+      {"deep and broken", "{\"server_addr\": " + deep},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(fs::path(path_).parent_path());
+    write(c.text);
+    KvStore s(file_, std::chrono::milliseconds(100));
+    EXPECT_EQ(s.length(), 0u);
+    EXPECT_EQ(s.get("server_addr"), std::nullopt);
+    s.set("server_addr", "https://new.example");
+    ASSERT_TRUE(s.save().ok());
+    EXPECT_EQ(read(), "{\n  \"server_addr\": \"https://new.example\"\n}");
+    EXPECT_EQ(read(path_ + ".bad"), c.text);
+  }
+  // Over the size limit: never read (a sparse file of that size costs no disk).
+  fs::remove_all(fs::path(path_).parent_path());
+  write("{\"server_addr\": \"https://x.example\"}");
+  fs::resize_file(path_, KvStore::kMaxFileSize + 1);
+  KvStore s(file_, std::chrono::milliseconds(100));
+  EXPECT_EQ(s.length(), 0u);
+  s.set("a", 1);
+  ASSERT_TRUE(s.save().ok());
+  EXPECT_EQ(fs::file_size(path_ + ".bad"), KvStore::kMaxFileSize + 1);
+}
+
+TEST_F(KvStoreTest, EachDamagedFileIsKeptAsideUpToABound) {
+  // Every start that finds a damaged file keeps it: the newest as ".bad",
+  // the ones before as ".bad.1" … and no more than kKeptUnusableFiles.
+  const int kStarts = KvStore::kKeptUnusableFiles + 2;
+  auto damaged = [](int i) { return "{\"broken\": " + std::to_string(i); };
+  for (int i = 0; i < kStarts; ++i) {
+    write(damaged(i));
+    KvStore s(file_, std::chrono::milliseconds(100));
+    s.set("n", i);
+    ASSERT_TRUE(s.save().ok());
+  }
+  EXPECT_EQ(read(path_ + ".bad"), damaged(kStarts - 1));
+  for (int k = 1; k < KvStore::kKeptUnusableFiles; ++k)
+    EXPECT_EQ(read(path_ + ".bad." + std::to_string(k)), damaged(kStarts - 1 - k)) << k;
+  EXPECT_FALSE(fs::exists(path_ + ".bad." + std::to_string(KvStore::kKeptUnusableFiles)));
+  // The settings, the kept files, nothing else.
+  EXPECT_EQ(entries(fs::path(path_).parent_path()), 1u + KvStore::kKeptUnusableFiles);
 }
 
 // Waits (up to a minute, for a very busy machine) until `done` holds.
@@ -199,6 +281,19 @@ TEST_F(KvStoreTest, ManyStoresShareOneWriterAndEveryDelayedWriteLands) {
   // A store that goes while its write is pending takes nothing down with it.
   opened.front()->set("n", -2);
   opened.clear();
+}
+
+TEST_F(KvStoreTest, StoresWhoseFilesAreFoldersStartNoThreadEach) {
+  // 2,000 store names that are folders: nothing to read, nothing started.
+  KvStores stores;
+  const long before = thread_count();
+  std::vector<std::shared_ptr<KvStore>> opened;
+  for (int i = 0; i < 2000; ++i) {
+    fs::create_directories(dir_ + "/folders/" + std::to_string(i));
+    opened.push_back(stores.open({dir_, "folders/" + std::to_string(i)}));
+    EXPECT_TRUE(opened.back()->ready());
+  }
+  EXPECT_LE(thread_count(), before + 1);  // the stores' one writer
 }
 
 TEST_F(KvStoreTest, NoLinkBelowTheUserDirectoryIsWrittenThrough) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -292,11 +293,13 @@ class IconDir : public ::testing::Test {
     stat(path.c_str(), &st);
     return st.st_mode & 07777;
   }
-  std::string take(Result<std::string> dir) {
+  std::string take(Result<PrivateIconDir> dir) {
     EXPECT_TRUE(dir.ok());
     if (!dir.ok()) return {};
-    if (std::filesystem::path(*dir).parent_path() != runtime_) made_.push_back(*dir);
-    return *dir;
+    // Made for the run exactly when it is not the runtime directory's.
+    EXPECT_EQ(dir->made_for_run, std::filesystem::path(dir->path).parent_path() != runtime_) << dir->path;
+    if (dir->made_for_run) made_.push_back(dir->path);
+    return dir->path;
   }
 
   std::filesystem::path root_, runtime_;
@@ -334,6 +337,11 @@ TEST_F(IconDir, ElsewhereWhenTheRuntimeDirectoryIsNotPrivate) {
     EXPECT_NE(std::filesystem::path(dir).parent_path(), runtime_) << c.what;
     EXPECT_NE(dir.find("app-tray-"), std::string::npos) << c.what;
     EXPECT_EQ(mode_of(dir), 0700u) << c.what;
+    // What the tray wrote there goes with it at the end of the run.
+    std::filesystem::create_directories(dir + "/hicolor/22x22/apps");
+    std::ofstream(dir + "/hicolor/22x22/apps/main-tray-0.png") << "png";
+    remove_icon_dir(dir);
+    EXPECT_FALSE(std::filesystem::exists(dir)) << c.what;
   }
 }
 

@@ -176,6 +176,10 @@ TEST(UpdateAnswer, EdgeCases) {
       {"not JSON", "<html>", Outcome::Error},
       {"a JSON array", "[]", Outcome::Error},
       {"empty body", "", Outcome::Error},
+      {"a newer release carrying a value nested 100,000 deep",
+       R"({"version":"1.2.0","url":"https://d.example/p",)" + sig + R"(,"x":)" + std::string(100000, '[') +
+           std::string(100000, ']') + "}",
+       Outcome::Error},
   };
   for (const auto& c : cases) {
     auto r = read_update_answer(c.body, current, kDebKeys);

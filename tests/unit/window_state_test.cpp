@@ -51,6 +51,12 @@ TEST(WindowStateFile, LeavesOutBrokenEntriesAndReadsNothingFromNonsense) {
 
   for (const char* text : {"", "[]", "null", "{", "not json", "\"main\""})
     EXPECT_TRUE(parse_window_states(text).empty()) << text;
+  // Usable or not: nothing is read from a file nested past the bound.
+  const std::string deep = R"({"main":)" + good.substr(0, good.size() - 1) + R"(,"x2":)" + std::string(100000, '[') +
+                           std::string(100000, ']') + "}}";
+  EXPECT_EQ(read_window_states(deep), std::nullopt);
+  EXPECT_EQ(read_window_states("{}"), WindowStates{});
+  EXPECT_EQ(read_window_states("[]"), std::nullopt);
 }
 
 TEST(WindowStateFile, PositionMustLieOnAMonitor) {

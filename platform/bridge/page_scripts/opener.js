@@ -1,7 +1,10 @@
-// Opens addresses in the default application. A primary click on a link to an
-// http, https, mailto or tel address that would open a new window (target
+// Opens addresses in the default application. The user's own primary click on
+// a link to an http or https address that would open a new window (target
 // "_blank", or Ctrl or Shift held; never with Meta or Alt) goes to the opener,
-// unless another handler already took the click.
+// unless another handler already took the click. Other schemes are not the
+// opener's (its scope refuses them). Whatever comes here, the shell opens only
+// what a press in the window asked for; a click made by a script is left to
+// the view, which opens nothing without the user's gesture either.
 (function () {
   'use strict';
   const shell = window.__OVRIX_SHELL__;
@@ -13,10 +16,10 @@
     },
   };
 
-  const schemes = ['http:', 'https:', 'mailto:', 'tel:'];
+  const schemes = ['http:', 'https:'];
 
   function onClick(e) {
-    if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;
+    if (!e.isTrusted || e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;
     const start = e.composedPath()[0];
     const link = start instanceof Element ? start.closest('a[href]') : null;
     if (!link || typeof link.href !== 'string') return;

@@ -57,7 +57,17 @@ function isWebAddress(url: string): boolean {
   }
 }
 
-/** Opens a link: the default browser in the shell, a new tab in a browser. */
+/** The shell's own words for a refusal (its error's message), or a general text. */
+function shellReason(e: unknown): string {
+  const m = e instanceof Error ? e.message : typeof e === 'string' ? e : ''
+  return m || translate('common.opFailed')
+}
+
+/**
+ * Opens a link: the default browser in the shell, a new tab in a browser. The
+ * shell opens an address only right after the user's click or key press; a
+ * call without one is refused ("no user gesture: …") and said so.
+ */
 export async function openExternal(url: string): Promise<void> {
   if (!url) return
   if (isDesktop) {
@@ -65,8 +75,9 @@ export async function openExternal(url: string): Promise<void> {
     if (!open) return
     try {
       await open(absUrl(url))
-    } catch {
-      toast(translate('common.netError'), 'error')
+    } catch (e) {
+      const noClick = shellReason(e).startsWith('no user gesture:')
+      toast(translate(noClick ? 'dsk.openNeedsClick' : 'common.netError'), 'error')
     }
     return
   }
@@ -151,30 +162,33 @@ async function settingsStore() {
   return load ? await load(SETTINGS_FILE) : undefined
 }
 
-/** Stores the server address in localStorage and then in "settings.json"; store failures are swallowed. */
-export async function saveServerAddr(address: string): Promise<void> {
-  const addr = stripTrailingSlashes(address ?? '')
-  lsSet(LS.serverAddr, addr)
-  try {
-    const store = await settingsStore()
-    if (!store) return
-    await store.set('server_addr', addr)
-    await store.save()
-  } catch {
-    /* localStorage already holds it */
-  }
-}
-
-/** Sets one key of "settings.json" and saves; failures are swallowed. */
-export async function saveDesktopSetting(key: string, value: unknown): Promise<void> {
+/**
+ * Sets one key of "settings.json" and writes the file at once. The store's
+ * save answers with the write itself, so a refused write (a linked data
+ * folder or file, a read-only home) is told here: an error toast with the
+ * shell's reason. Nothing is thrown.
+ */
+async function storeSetting(key: string, value: unknown): Promise<void> {
   try {
     const store = await settingsStore()
     if (!store) return
     await store.set(key, value)
     await store.save()
-  } catch {
-    /* ignore */
+  } catch (e) {
+    toast(translate('dsk.settingsNotSaved', { msg: shellReason(e) }), 'error')
   }
+}
+
+/** Stores the server address in localStorage and then in "settings.json"; a store failure is told, localStorage keeps it. */
+export async function saveServerAddr(address: string): Promise<void> {
+  const addr = stripTrailingSlashes(address ?? '')
+  lsSet(LS.serverAddr, addr)
+  await storeSetting('server_addr', addr)
+}
+
+/** Sets one key of "settings.json" and saves; a failure is told (error toast with the shell's reason). */
+export async function saveDesktopSetting(key: string, value: unknown): Promise<void> {
+  await storeSetting(key, value)
 }
 
 /**

@@ -1,7 +1,7 @@
 // The shell's update events: "update:none" (a requested check found nothing),
 // "update:ready" (a verified release waits; the user restarts now or later,
 // a forced one must be accepted), "update:failed" (an accepted update was not
-// installed: {reason}) and "menu:goto-setup".
+// installed, or updates cannot be checked here: {reason}) and "menu:goto-setup".
 import { translate } from '@/i18n'
 import { confirmDialog, toast } from '@/ui/host'
 import { emitShellEvent, isDesktop, listenShellEvent } from './bridge'
@@ -12,11 +12,14 @@ export interface UpdateReadyPayload {
   force?: boolean
 }
 
-// Why an accepted update was not installed, as the shell says it.
+// Why an accepted update was not installed, as the shell says it; or that
+// updates could not be checked or verified at all (a library they need did
+// not load: said when a check was asked for, and once a run otherwise).
 const FAILED_KEYS = new Map([
   ['cancelled', 'dsk.installCancelled'],
   ['refused', 'dsk.installRefused'],
   ['failed', 'dsk.installFailed'],
+  ['unavailable', 'dsk.updateUnavailable'],
 ])
 
 /** The text for "update:failed"; any other reason reads as a failed install. */

@@ -10,9 +10,13 @@ export interface FakeShellOptions {
   storeLoadFails?: boolean
   /** every store get/set/save rejects */
   storeOpsFail?: boolean
+  /** store.save rejects with this message (the shell refused the write) */
+  saveRefusal?: string
   /** services left out of the object */
   without?: (keyof OvrixShell)[]
   openerFails?: boolean
+  /** the opener rejects with this message */
+  openerRefusal?: string
   clipboardFails?: boolean
   saveDialogAnswer?: string | null
   writeFails?: boolean
@@ -69,7 +73,12 @@ export function makeFakeShell(o: FakeShellOptions = {}): FakeShell {
     set: (k, v) => (o.storeOpsFail ? fail() : (fake.settings.set(k, v), Promise.resolve())),
     has: (k) => Promise.resolve(fake.settings.has(k)),
     delete: (k) => Promise.resolve(fake.settings.delete(k)),
-    save: () => (o.storeOpsFail ? fail() : (fake.saves++, Promise.resolve())),
+    save: () =>
+      o.storeOpsFail
+        ? fail()
+        : o.saveRefusal !== undefined
+          ? Promise.reject(new Error(o.saveRefusal))
+          : (fake.saves++, Promise.resolve()),
   }
   const autostartOp = <T>(name: 'isEnabled' | 'enable' | 'disable', act: () => T) => () => {
     fake.autostartCalls.push(name)
@@ -105,6 +114,7 @@ export function makeFakeShell(o: FakeShellOptions = {}): FakeShell {
     },
     opener: {
       openUrl: (url: string) => {
+        if (o.openerRefusal !== undefined) return Promise.reject(new Error(o.openerRefusal))
         if (o.openerFails || !/^https?:\/\//.test(url)) return Promise.reject(new Error('not allowed: ' + url))
         fake.opened.push(url)
         return Promise.resolve()

@@ -140,11 +140,43 @@ describe('loadDesktopSettings', () => {
 })
 
 describe('saveServerAddr and saveDesktopSetting', () => {
-  it('writes localStorage first and survives a failing store', async () => {
-    const { fake, shell } = await desktop({ storeOpsFail: true })
+  it('writes localStorage first and survives a failing store, saying so', async () => {
+    const { fake, shell, host } = await desktop({ storeOpsFail: true })
+    const { setLang } = await import('@/i18n')
+    await setLang('en')
     await expect(shell.saveServerAddr('http://10.0.0.5:8080///')).resolves.toBeUndefined()
     expect(localStorage.getItem('server_addr')).toBe('http://10.0.0.5:8080')
     expect(fake.saves).toBe(0)
+    expect(host.toasts.map((t) => [t.type, t.text])).toEqual([['error', 'Settings could not be saved: store failure']])
+  })
+
+  it.each([
+    // The data folder is a link: the store's save answers with the refused write.
+    [
+      'cannot write /home/u/.local/share/cn.quelt.ovrix/settings.json: /home/u/.local/share/cn.quelt.ovrix is a link or not a folder',
+      'cannot write /home/u/.local/share/cn.quelt.ovrix/settings.json: /home/u/.local/share/cn.quelt.ovrix is a link or not a folder',
+    ],
+    // A refusal without words still says that nothing was saved.
+    ['', 'Something went wrong'],
+  ])('a write the shell refused (%j) is told, for the address and for a desktop setting', async (refusal, shown) => {
+    const { fake, shell, host } = await desktop({ saveRefusal: refusal })
+    const { setLang } = await import('@/i18n')
+    await setLang('en')
+    await shell.saveServerAddr('https://new.example/')
+    await shell.saveDesktopSetting('shortcut', 'CmdOrCtrl+Alt+J')
+    expect(localStorage.getItem('server_addr')).toBe('https://new.example')
+    expect(fake.settings.get('shortcut')).toBe('CmdOrCtrl+Alt+J')
+    expect(host.toasts.map((t) => [t.type, t.text])).toEqual([
+      ['error', 'Settings could not be saved: ' + shown],
+      ['error', 'Settings could not be saved: ' + shown],
+    ])
+  })
+
+  it('a saved setting says nothing', async () => {
+    const { shell, host } = await desktop()
+    await shell.saveServerAddr('https://x.example')
+    await shell.saveDesktopSetting('sound_volume', 40)
+    expect(host.toasts).toEqual([])
   })
 
   it('two close calls both reach the shared store', async () => {
@@ -224,6 +256,16 @@ describe('openExternal', () => {
     await shell.openExternal('https://x.example')
     expect(host.toasts.map((t) => [t.type, t.text])).toEqual([
       ['error', 'Network problem — please try again in a moment'],
+    ])
+  })
+
+  it('desktop: an open without the user\'s click is refused by the shell and said so', async () => {
+    const { shell, host } = await desktop({ openerRefusal: 'no user gesture: https://x.example/' })
+    const { setLang } = await import('@/i18n')
+    await setLang('en')
+    await shell.openExternal('https://x.example/')
+    expect(host.toasts.map((t) => [t.type, t.text])).toEqual([
+      ['error', 'The link was not opened: links open only right after a click. Please try again.'],
     ])
   })
 

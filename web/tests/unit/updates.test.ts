@@ -39,6 +39,10 @@ describe('installUpdateListeners', () => {
       [{ reason: 'cancelled' }, 'The update was not installed: authentication was cancelled. It will be offered again later.'],
       [{ reason: 'refused' }, 'The update was not installed: administrator rights were not granted. It will be offered again later.'],
       [{ reason: 'failed' }, 'The update could not be installed. It will be offered again later.'],
+      [
+        { reason: 'unavailable' },
+        'Updates could not be checked or verified: a system library they need is missing. Please reinstall the program.',
+      ],
       // Anything else reads as a failed install.
       [{ reason: 'toString' }, 'The update could not be installed. It will be offered again later.'],
       [null, 'The update could not be installed. It will be offered again later.'],
