@@ -8,7 +8,11 @@
 // - when a layer closes, the focus goes back to what had it when the layer
 //   opened (a confirmation over a dialog gives it back into the dialog); when
 //   that is gone, to what opened the layer it sat in, else into the layer now
-//   on top. A layer opened meanwhile keeps the focus it took.
+//   on top. A layer opened meanwhile keeps the focus it took. An opener that
+//   is there but disabled (its action still runs) gets the focus as soon as
+//   it is enabled again, unless the focus went somewhere meanwhile; a layer
+//   that opens in between (the next question of the same action) gives the
+//   focus back to it too.
 // A layer is given its box and, once drawn, told where to start (`enter`).
 import { nextTick } from 'vue'
 
@@ -78,6 +82,47 @@ export interface FocusLayer {
 const layers: Layer[] = []
 let seq = 0
 
+/** An opener that was disabled when its layer closed: it takes the focus back once enabled. */
+let waiting: { el: HTMLElement; stop(): void } | null = null
+
+function stopWaiting(): void {
+  waiting?.stop()
+  waiting = null
+}
+
+function focusWhenEnabled(el: HTMLElement): void {
+  stopWaiting()
+  const watch = new MutationObserver(() => {
+    const now = document.activeElement
+    if (!el.isConnected || (now && now !== document.body)) stopWaiting()
+    else if (tryFocus(el)) stopWaiting()
+  })
+  watch.observe(el, { attributes: true, attributeFilter: ['disabled', 'aria-disabled', 'hidden', 'inert', 'tabindex', 'class', 'style'] })
+  // the user put the focus somewhere: nothing is taken from there
+  const moved = () => stopWaiting()
+  document.addEventListener('focusin', moved, true)
+  waiting = {
+    el,
+    stop() {
+      watch.disconnect()
+      document.removeEventListener('focusin', moved, true)
+    },
+  }
+}
+
+/** Gives the focus back to the first of `openers` still in the page (or waits for it to be enabled); false when none is. */
+function giveBack(openers: HTMLElement[], gone: Element | null | undefined): boolean {
+  for (const el of openers) {
+    if (!el.isConnected || gone?.contains(el)) continue
+    if (tryFocus(el)) return true
+    if (isShown(el) && disabled(el)) {
+      focusWhenEnabled(el)
+      return true
+    }
+  }
+  return false
+}
+
 function top(): { layer: Layer; box: HTMLElement } | null {
   const layer = layers[layers.length - 1]
   const box = layer?.box()
@@ -130,7 +175,10 @@ function listen(on: boolean): void {
 export function openFocusLayer(box: () => HTMLElement | null): FocusLayer {
   const active = document.activeElement instanceof HTMLElement && document.activeElement !== document.body ? document.activeElement : null
   const inside = active ? [...layers].reverse().find((l) => l.box()?.contains(active)) : undefined
-  const layer: Layer = { seq: ++seq, box, openers: [...(active ? [active] : []), ...(inside?.openers ?? [])], last: null }
+  // nothing has the focus while a closed layer's opener waits to be enabled: this layer gives it back there
+  const owed = !active && waiting ? [waiting.el] : []
+  stopWaiting()
+  const layer: Layer = { seq: ++seq, box, openers: [...(active ? [active] : owed), ...(inside?.openers ?? [])], last: null }
   if (layers.length === 0) listen(true)
   layers.push(layer)
   return {
@@ -152,7 +200,7 @@ export function openFocusLayer(box: () => HTMLElement | null): FocusLayer {
         if (seq !== opened) return
         const now = document.activeElement
         if (now && now !== document.body && now.isConnected && !layer.box()?.contains(now)) return
-        if (layer.openers.some((el) => !layer.box()?.contains(el) && tryFocus(el))) return
+        if (giveBack(layer.openers, layer.box())) return
         const t = top()
         if (t) tryFocus(t.layer.last) || tryFocus(tabbables(t.box)[0]) || t.box.focus({ preventScroll: true })
       })

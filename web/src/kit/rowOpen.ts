@@ -22,7 +22,7 @@ function onKeydown(this: RowElement, e: KeyboardEvent): void {
   if (e.key === ' ') {
     // no scrolling; the row opens when the key comes up on it
     e.preventDefault()
-    this.__spaceDown = !e.repeat
+    if (!e.repeat) this.__spaceDown = true
     return
   }
   if (e.key !== 'Enter' || e.repeat) return
