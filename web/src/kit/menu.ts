@@ -8,13 +8,14 @@
 //   the button.
 // Items are the elements of the menu with role menuitem, menuitemradio or
 // menuitemcheckbox that are shown (a group that unfolds inside the menu adds
-// its items in place); give them tabindex="-1". Choosing an item is its
-// click; the page's handler closes the menu (`close()`).
+// its items in place); give them tabindex="-1" (`itemAttrs()`, or
+// `itemAttrs(checked)` for a radio item). Choosing an item is its click; the
+// page's handler closes the menu (`close()`).
 //
 //   const menu = useMenu()
 //   <button v-bind="menu.buttonAttrs.value" @click="menu.toggle()" @keydown="menu.onButtonKeydown">
 //   <ul v-if="menu.open.value" v-bind="menu.menuAttrs" @keydown="menu.onMenuKeydown">
-//     <li role="menuitem" tabindex="-1" @click="choose(…)">
+//     <li v-bind="itemAttrs()" @click="choose(…)">
 import { computed, nextTick, ref } from 'vue'
 import { isShown } from './focus'
 
@@ -120,3 +121,10 @@ export function useMenu() {
 }
 
 export type Menu = ReturnType<typeof useMenu>
+
+/** The attributes of a menu item (`v-bind`): a radio item when `checked` is given. */
+export function itemAttrs(checked?: boolean) {
+  return checked === undefined
+    ? { role: 'menuitem', tabindex: -1 }
+    : { role: 'menuitemradio', tabindex: -1, 'aria-checked': checked ? ('true' as const) : ('false' as const) }
+}

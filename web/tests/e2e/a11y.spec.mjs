@@ -510,7 +510,7 @@ const focused = (page) => page.evaluate(() => (document.activeElement ? window._
 /** Waits until the element with the focus matches `sel`. */
 async function focusOn(page, sel, what) {
   try {
-    await page.waitForFunction((s) => document.activeElement?.matches(s) === true, sel, { timeout: 5000 })
+    await page.waitForFunction((s) => document.activeElement?.matches(s) === true, sel)
   } catch {
     assert.fail(`${what}: the focus is on ${await focused(page)}, not ${sel}`)
   }
@@ -698,6 +698,9 @@ describe('dialogs by keyboard', () => {
 describe('the workspace by keyboard and screen reader', () => {
   it('rows open on Space and Enter, the composer’s file button opens the chooser, new messages are read out', async () => {
     const { context, page, errors } = await openAs('#/app', tenantSession(api, { userId: 2 }))
+    // listened for from the start: the page's file choosers are then caught, never shown
+    const choosers = []
+    page.on('filechooser', (c) => choosers.push(c))
     try {
       await page.locator('.conv-row[data-conv-id="2"]').waitFor()
       const log = await page.locator('.ws-live-log[role="log"]').elementHandle()
@@ -711,10 +714,12 @@ describe('the workspace by keyboard and screen reader', () => {
 
       for (const key of ['Enter', 'Space']) {
         await page.locator('[data-tool="upload"]').focus()
-        const chooser = page.waitForEvent('filechooser', { timeout: 5000 })
+        const before = choosers.length
         await page.keyboard.press(key)
-        await chooser
+        await until(() => choosers.length > before, `the file chooser on ${key}`)
+        await choosers.at(-1).setFiles([]) // nothing chosen: the chooser closes, nothing is sent
       }
+      assert.equal(rig.requestsTo('POST', '/api/agent/upload').length, 0)
 
       // the open conversation's new message, as one line of the log (the thread is not read again)
       assert.equal(await log.textContent(), '')

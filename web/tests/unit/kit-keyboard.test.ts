@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it } from 'vitest'
 import { mount, type VueWrapper } from '@vue/test-utils'
 import { defineComponent, h, nextTick, ref, withDirectives } from 'vue'
 import { translate } from '@/i18n'
-import { openFocusLayer, openLayerCount, tabbables } from '@/kit/focus'
+import { openFocusLayer, openLayerCount, tabbables, type FocusLayer } from '@/kit/focus'
 import { useMenu } from '@/kit/menu'
 import { vRowOpen } from '@/kit/rowOpen'
 import ModalBox from '@/kit/ModalBox.vue'
@@ -37,6 +37,15 @@ const ticks = async () => {
   await nextTick()
   await nextTick()
 }
+/** A focus layer over the element `sel` matches (while it is in the page). */
+const layerOn = (sel: string) => openFocusLayer(() => document.querySelector<HTMLElement>(sel))
+/** Closes `layer` and takes its box out of the page, as a dialog going does; answers what has the focus then. */
+async function gone(layer: FocusLayer, sel: string): Promise<string | undefined> {
+  layer.close()
+  document.querySelector(sel)?.remove()
+  await ticks()
+  return active()
+}
 
 describe('the focus stack', () => {
   it('the Tab key stops at shown, enabled controls in their order, one radio button per group', () => {
@@ -53,7 +62,7 @@ describe('the focus stack', () => {
   it('Tab and Shift+Tab go round the top-most layer; focus put outside goes back where it was', async () => {
     html('<button id="opener">open</button><div id="box"><button id="a">a</button><input id="b"><button id="c">c</button></div>')
     $('#opener').focus()
-    const layer = openFocusLayer(() => $('#box'))
+    const layer = layerOn('#box')
     layer.enter()
     expect(active()).toBe('a')
     const walk: string[] = []
@@ -69,20 +78,17 @@ describe('the focus stack', () => {
     $('#c').focus()
     $('#opener').focus() // a click behind the mask, a script
     expect(active()).toBe('c')
-    layer.close()
-    $('#box').remove()
-    await ticks()
-    expect(active()).toBe('opener')
+    expect(await gone(layer, '#box')).toBe('opener')
   })
 
   it('the focus starts where the layer says, else at its first control, else on the box', () => {
     html('<div id="box" tabindex="-1"><button id="a">a</button><button id="b">b</button></div><div id="empty" tabindex="-1"><p>text</p></div>')
-    const one = openFocusLayer(() => $('#box'))
+    const one = layerOn('#box')
     one.enter($('#b'))
     expect(active()).toBe('b')
     one.enter($('#gone'))
     expect(active()).toBe('a')
-    const two = openFocusLayer(() => $('#empty'))
+    const two = layerOn('#empty')
     two.enter()
     expect(active()).toBe('empty')
     expect(press('Tab')).toBe(true)
@@ -94,77 +100,58 @@ describe('the focus stack', () => {
   it('a layer over a layer gives the focus back into the one below, then that one to its opener', async () => {
     html('<button id="opener">open</button><div id="dialog"><input id="field"><button id="del">delete</button></div>')
     $('#opener').focus()
-    const dialog = openFocusLayer(() => $('#dialog'))
+    const dialog = layerOn('#dialog')
     dialog.enter()
     $('#del').focus()
     html('<div id="confirm"><button id="cancel">cancel</button><button id="ok">ok</button></div>')
-    const confirm = openFocusLayer(() => $('#confirm'))
+    const confirm = layerOn('#confirm')
     confirm.enter($('#ok'))
     press('Tab')
     press('Tab')
     expect(active()).toBe('ok') // round the confirmation, never into the dialog below
-    confirm.close()
-    $('#confirm').remove()
-    await ticks()
-    expect(active()).toBe('del')
-    dialog.close()
-    $('#dialog').remove()
-    await ticks()
-    expect(active()).toBe('opener')
+    expect(await gone(confirm, '#confirm')).toBe('del')
+    expect(await gone(dialog, '#dialog')).toBe('opener')
   })
 
   it('an opener that is gone: the focus goes to what opened the layer it sat in', async () => {
     html('<button id="opener">open</button><div id="dialog"><button id="x">x</button></div><div id="confirm"><button id="ok">ok</button></div>')
     $('#opener').focus()
-    const dialog = openFocusLayer(() => $('#dialog'))
+    const dialog = layerOn('#dialog')
     dialog.enter($('#x'))
-    const confirm = openFocusLayer(() => document.querySelector<HTMLElement>('#confirm'))
+    const confirm = layerOn('#confirm')
     confirm.enter()
     // the dialog below goes first (its list reloaded): the confirmation keeps the focus
-    dialog.close()
-    $('#dialog').remove()
-    await ticks()
-    expect(active()).toBe('ok')
-    confirm.close()
-    $('#confirm').remove()
-    await ticks()
-    expect(active()).toBe('opener')
+    expect(await gone(dialog, '#dialog')).toBe('ok')
+    expect(await gone(confirm, '#confirm')).toBe('opener')
   })
 
-  it('a disabled opener gets the focus once enabled; the next question of the same action gives it back there too', async () => {
-    html('<button id="pay">pay</button><div id="q1"><button id="ok1">ok</button></div>')
+  /** The page's pay button asks a question, and stays disabled while its action runs on. */
+  function payAsks(extra = '') {
+    html(`<button id="pay">pay</button>${extra}<div id="q1"><button id="ok1">ok</button></div>`)
     const pay = $('#pay') as HTMLButtonElement
     pay.focus()
-    const first = openFocusLayer(() => document.querySelector<HTMLElement>('#q1'))
-    first.enter()
-    pay.disabled = true // the action runs on
-    first.close()
-    $('#q1').remove()
-    await ticks()
-    expect(document.activeElement).toBe(document.body)
+    const layer = layerOn('#q1')
+    layer.enter()
+    pay.disabled = true
+    return { pay, layer }
+  }
+
+  it('a disabled opener gets the focus once enabled; the next question of the same action gives it back there too', async () => {
+    const { pay, layer } = payAsks()
+    expect(await gone(layer, '#q1')).toBe('BODY')
     html('<div id="q2"><button id="ok2">ok</button></div>')
-    const second = openFocusLayer(() => document.querySelector<HTMLElement>('#q2'))
+    const second = layerOn('#q2')
     second.enter()
     expect(active()).toBe('ok2')
-    second.close()
-    $('#q2').remove()
-    await ticks()
-    expect(document.activeElement).toBe(document.body)
+    expect(await gone(second, '#q2')).toBe('BODY')
     pay.disabled = false
     await ticks()
     expect(active()).toBe('pay')
   })
 
   it('a disabled opener does not take the focus from where the user put it meanwhile', async () => {
-    html('<button id="pay">pay</button><button id="other">other</button><div id="q"><button id="ok">ok</button></div>')
-    const pay = $('#pay') as HTMLButtonElement
-    pay.focus()
-    const layer = openFocusLayer(() => document.querySelector<HTMLElement>('#q'))
-    layer.enter()
-    pay.disabled = true
-    layer.close()
-    $('#q').remove()
-    await ticks()
+    const { pay, layer } = payAsks('<button id="other">other</button>')
+    await gone(layer, '#q1')
     $('#other').focus()
     pay.disabled = false
     await ticks()
