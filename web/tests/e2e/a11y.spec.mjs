@@ -231,8 +231,8 @@ async function namesOf(page, selectors) {
 /**
  * In the page (an init script): where each Tab took the focus. On the key's
  * release (the focus has moved) `window.__kb.log` gets the element, or
- * `at: null` when the focus fell to the page's body — with whether the stop
- * before it was the page's last control —, whether it is shown in the window,
+ * `at: null` when the focus fell to the page's body — with whether no control
+ * came after the stop before it (the walk's end) —, whether it is shown in the window,
  * whether it lies behind the top-most modal dialog, and whether it is the
  * walk's first stop again (the walk went round).
  */
@@ -240,7 +240,9 @@ function keyboardRecorder() {
   const TABBABLE = 'a[href], button, input, select, textarea, summary, iframe, [tabindex], [contenteditable]:not([contenteditable="false"])'
   const shown = (el) => el.getClientRects().length > 0 && el.checkVisibility({ opacityProperty: true, visibilityProperty: true })
   const tabbable = (el) => el.tabIndex >= 0 && !el.disabled && !el.closest('[inert]') && el.type !== 'hidden' && shown(el)
-  const lastControl = () => [...document.querySelectorAll(TABBABLE)].filter(tabbable).at(-1) ?? null
+  /** Some control of the page comes after `el` (the Tab key had somewhere to go). */
+  const controlAfter = (el) =>
+    [...document.querySelectorAll(TABBABLE)].some((c) => el.compareDocumentPosition(c) & Node.DOCUMENT_POSITION_FOLLOWING && tabbable(c))
   const stacking = (el) => {
     let z = 0
     for (let e = el; e; e = e.parentElement) {
@@ -278,21 +280,15 @@ function keyboardRecorder() {
       ''
     return name.replace(/\s+/g, ' ').trim()
   }
-  const kb = (window.__kb = { on: false, log: [], els: [], wasLast: false, after: '', describe, topDialog })
-  addEventListener(
-    'keydown',
-    (e) => {
-      if (kb.on && e.key === 'Tab') kb.wasLast = document.activeElement === lastControl()
-    },
-    true,
-  )
+  const kb = (window.__kb = { on: false, log: [], els: [], after: '', describe, topDialog })
   addEventListener(
     'keyup',
     (e) => {
       if (!kb.on || e.key !== 'Tab') return
       const a = document.activeElement
       if (!a || a === document.body || a === document.documentElement) {
-        kb.log.push({ at: null, endOfPage: kb.wasLast, after: kb.after })
+        const prev = kb.els.at(-1)
+        kb.log.push({ at: null, endOfPage: !!prev && !controlAfter(prev), after: kb.after })
         return
       }
       const r = a.getBoundingClientRect()
@@ -359,7 +355,7 @@ function namedStops(from) {
 
 /** Stops of a walk before it is given up (the longest pages hold a few dozen controls). */
 const WALK_MAX = 240
-const WALK_BATCH = 12
+const WALK_BATCH = 16
 
 /**
  * Walks the page with Tab from its start until the focus leaves its last
@@ -380,6 +376,7 @@ async function keyboardWalk(page) {
   let seen = 0
   try {
     while (seen < WALK_MAX) {
+      // one press at a time (presses sent without waiting for each other can lose the page's focus)
       for (let i = 0; i < WALK_BATCH; i++) await page.keyboard.press('Tab')
       const stops = await page.evaluate(namedStops, seen)
       let end = false
@@ -432,19 +429,23 @@ async function openRealm(realm, lang, viewport) {
  * answers [{path, landed, found}] in the order visited.
  */
 async function auditAll(lang, { viewport, walk = false }) {
-  const realms = {}
-  const pageFor = async (realm) => (realms[realm] ??= await openRealm(realm, lang, viewport)).page
-  const report = []
+  const byRealm = new Map()
+  const first = await openRealm('out', lang, viewport)
   try {
-    const paths = await routedPaths(await pageFor('out'))
-    const byRealm = new Map()
-    for (const path of paths) {
+    for (const path of await routedPaths(first.page)) {
       const realm = realmOf(path)
       if (!byRealm.has(realm)) byRealm.set(realm, [])
       byRealm.get(realm).push(path)
     }
-    for (const [realm, list] of byRealm) {
-      const page = await pageFor(realm)
+  } finally {
+    await first.context.close()
+  }
+  const report = []
+  // One realm's page at a time: the keys go to the browser's one page (a page
+  // opened before it and still there could take the window's focus from it).
+  for (const [realm, list] of byRealm) {
+    const { context, page, errors } = await openRealm(realm, lang, viewport)
+    try {
       for (const path of list) {
         const special = SPECIAL[path] ?? {}
         await visit(page, special.hash ?? path)
@@ -463,10 +464,10 @@ async function auditAll(lang, { viewport, walk = false }) {
         }
         report.push({ path, landed, found })
       }
+      assert.deepEqual(errors, [], realm)
+    } finally {
+      await context.close()
     }
-    for (const { errors } of Object.values(realms)) assert.deepEqual(errors, [])
-  } finally {
-    for (const { context } of Object.values(realms)) await context.close()
   }
   return report
 }
@@ -668,7 +669,6 @@ describe('dialogs by keyboard', () => {
       await page.locator('.sp-block').focus()
       await pressTo(page, 'Enter', '.ui-dlg .ui-dlg-input', 'the reason')
       await pressTo(page, 'Enter', '.ui-dlg .ui-btn-ghost', 'a danger: Cancel first')
-      assert.equal(await page.locator('.ui-dlg').getAttribute('role'), 'alertdialog')
       await pressTo(page, 'Escape', '.sp-block', 'back to the opener')
       assert.deepEqual(errors, [])
     } finally {

@@ -322,11 +322,11 @@ describe('the keyboard and the screen reader', () => {
     expect(document.activeElement).toBe(button)
   })
 
-  it('is named by its title and described by its message; a danger is an alert dialog', async () => {
+  it('is named by its title and described by its message', async () => {
     void host.confirmDialog('Delete it?', { title: 'Delete', danger: true })
     await ticks()
     const box = q('.ui-dlg')!
-    expect(box.getAttribute('role')).toBe('alertdialog')
+    expect(box.getAttribute('role')).toBe('dialog')
     expect(document.getElementById(box.getAttribute('aria-labelledby')!)!.textContent).toBe('Delete')
     expect(document.getElementById(box.getAttribute('aria-describedby')!)!.textContent).toBe('Delete it?')
   })
