@@ -572,6 +572,13 @@ describe('menus by keyboard', () => {
       await page.locator('.presence-label', { hasText: 'Busy' }).waitFor()
       await until(() => rig.requestsTo('PUT', '/api/agent/availability').some((r) => r.body?.availability === 1), 'the choice sent')
 
+      // the bell's panel closes on Escape, back on the bell
+      await page.locator('.bell').focus()
+      await page.keyboard.press('Enter')
+      await page.locator('.bell-panel').waitFor()
+      await pressTo(page, 'Escape', '.bell')
+      assert.equal(await page.locator('.bell-panel').count(), 0)
+
       // the account menu; its language entry unfolds the languages at the current one
       await page.locator('.avatar').focus()
       await pressTo(page, 'ArrowDown', '.account-menu a.menu-item')
