@@ -208,6 +208,11 @@ export function openFocusLayer(box: () => HTMLElement | null): FocusLayer {
   }
 }
 
+/** The attributes of a modal box (`v-bind`): named by its heading, described by its text when given, focusable itself as a last resort. */
+export function modalAttrs(labelledby: string, describedby?: string, role: 'dialog' | 'alertdialog' = 'dialog') {
+  return { role, 'aria-modal': 'true' as const, tabindex: -1, 'aria-labelledby': labelledby, 'aria-describedby': describedby }
+}
+
 /** How many layers are open (tests). */
 export function openLayerCount(): number {
   return layers.length
