@@ -8,7 +8,7 @@ import assert from 'node:assert/strict'
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { operatorSession, useRig } from './rig.mjs'
+import { operatorSession, toast, useRig } from './rig.mjs'
 import { openReleasePage, registerRelease } from './release-operator.mjs'
 
 const { api, browser, open: openPage, requestsTo } = useRig()
@@ -34,7 +34,7 @@ describe('announcements', () => {
       await page.locator('#an-title').fill('Service window on Friday')
       await page.locator('#an-content').fill('<p>Short pause at 22:00.</p>')
       await page.locator('.an-save-publish').click()
-      await page.getByText('Publishing is paused').waitFor()
+      await toast(page, 'Publishing is paused')
       assert.equal(await page.locator('.modal[data-modal=announcement]').count(), 1, 'the editor stays open')
 
       await page.locator('.an-save-publish').click()

@@ -91,14 +91,15 @@ describe('a long conversation list', () => {
       // back to the top; the keyboard walks the rows in the list's order, past the ones first rendered
       await page.$eval('.rows', (el) => (el.scrollTop = 0))
       await frames(page)
-      await page.locator(`.conv-row[data-conv-id="${order[0]}"]`).focus()
+      await page.locator(`.conv-row[data-conv-id="${order[0]}"] .conv-open`).focus()
+      const rowOfFocus = () => page.evaluate(() => document.activeElement?.closest('.conv-row')?.getAttribute('data-conv-id'))
       for (let i = 1; i <= 30; i++) {
         await page.keyboard.press('Tab')
-        assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('data-conv-id')), String(order[i]), `Tab ${i}`)
+        assert.equal(await rowOfFocus(), String(order[i]), `Tab ${i}`)
       }
       for (let i = 29; i >= 25; i--) {
         await page.keyboard.press('Shift+Tab')
-        assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('data-conv-id')), String(order[i]), `Shift+Tab to ${i}`)
+        assert.equal(await rowOfFocus(), String(order[i]), `Shift+Tab to ${i}`)
       }
       await page.keyboard.press('Enter')
       await until(async () => (await attr(page, '.ws-page', 'data-open-conv')) === String(order[25]), 'opened by Enter')

@@ -38,12 +38,12 @@ afterEach(() => {
 })
 
 /** The agent area with the given unread summary and availability, signed in as `user`. */
-async function agentArea(summary: Record<string, number>, availability: number, user = 'Ann Lee') {
+async function agentArea(summary: Record<string, number>, availability: number, user = 'Ann Lee', unread = 0) {
   for (const [k, v] of Object.entries({ token: 'T', user_id: '7', user_name: user })) localStorage.setItem(k, v)
   ;({ wrapper } = await mountApp('/app/kb', (fake) =>
     fake
       .on('GET', '/auth/me', { body: {} })
-      .on('GET', '/agent/notifications/unread-count', { body: { unread: 0 } })
+      .on('GET', '/agent/notifications/unread-count', { body: { unread } })
       .on('GET', '/agent/unread-summary', { body: summary })
       .on('GET', '/agent/availability', { body: { availability } })
       .on('GET', '/admin/settings', { status: 403, body: {} }),
@@ -53,16 +53,39 @@ async function agentArea(summary: Record<string, number>, availability: number, 
   await settle()
 }
 
+/** Each shown counter: its figure as drawn and its accessible name. */
+function counters(): [string, string][] {
+  return [...document.querySelectorAll('.topbar-widgets .cnt')].map((el) => [el.textContent!.trim(), nameOf(`.${[...el.classList].join('.')}`)])
+}
+
 describe('the top bar says what its buttons are', () => {
+  // A figure's name begins with the figure it shows (what a user sees, and may say to a speech input).
   it.each([
-    [{ unread_conversations: 2, queued: 3, today_todos: 4 }, 'Awaiting my reply: 2 · Queued to claim: 3', 'To-dos today: 4'],
-    [{ unread_conversations: 0, queued: 1, today_todos: 1 }, 'Queued to claim: 1', 'To-dos today: 1'],
-    [{ unread_conversations: 5, queued: 0, today_todos: 0 }, 'Awaiting my reply: 5', null],
-  ])('counters of %o', async (summary, counters, todos) => {
+    [{ unread_conversations: 2, queued: 3, today_todos: 4 }, [['2', '2 awaiting my reply'], ['3', '3 queued to claim'], ['4', '4 to-dos today']]],
+    [{ unread_conversations: 0, queued: 1, today_todos: 1 }, [['1', '1 queued to claim'], ['1', '1 to-do today']]],
+    [{ unread_conversations: 5, queued: 0, today_todos: 0 }, [['5', '5 awaiting my reply']]],
+  ])('counters of %o', async (summary, expected) => {
     await agentArea(summary, 0)
-    expect(nameOf('.counters:not(.todos)')).toBe(counters)
-    if (todos === null) expect(document.querySelector('.counters.todos')).toBeNull()
-    else expect(nameOf('.counters.todos')).toBe(todos)
+    expect(counters()).toEqual(expected)
+  })
+
+  it('in Arabic the names begin with the figures as drawn, not with Arabic-Indic digits', async () => {
+    await agentArea({ unread_conversations: 12, queued: 0, today_todos: 3 }, 0, 'Ann Lee', 2)
+    await (await import('@/i18n')).setLang('ar')
+    await flushPromises()
+    const shown = [...counters(), [document.querySelector('.badge-dot')!.textContent!, nameOf('.bell')]]
+    expect(shown.map(([figure]) => figure)).toEqual(['12', '3', '2'])
+    for (const [figure, name] of shown) expect(name.startsWith(figure + ' '), name).toBe(true)
+  })
+
+  it('the bell is named by what it is, and by its count first while it shows one', async () => {
+    await agentArea({}, 0)
+    expect(nameOf('.bell')).toBe('Notifications')
+    wrapper!.unmount()
+    document.body.innerHTML = ''
+    await agentArea({}, 0, 'Ann Lee', 3)
+    expect(document.querySelector('.badge-dot')!.textContent).toBe('3')
+    expect(nameOf('.bell')).toBe('3 unread notifications')
   })
 
   it('the avatar names the account menu and whose it is; the availability is named without its arrow', async () => {
@@ -71,7 +94,6 @@ describe('the top bar says what its buttons are', () => {
     expect(nameOf('.avatar')).toBe('Account menu: Ann Lee')
     expect(document.querySelector('.presence')!.textContent).toContain('▾')
     expect(nameOf('.presence')).toBe('Busy')
-    expect(nameOf('.bell')).toBe('Notifications')
   })
 
   it('without a user name the avatar names the current account', async () => {

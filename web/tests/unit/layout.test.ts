@@ -605,7 +605,7 @@ describe('LangMenu', () => {
     ;(document.querySelector('.lang-btn') as HTMLElement).click()
     await flushPromises()
     expect(document.querySelectorAll('.lang-item')).toHaveLength(10)
-    expect(text('.lang-item[aria-selected="true"]')).toBe('✓English')
+    expect(text('.lang-item[aria-checked="true"]')).toBe('✓English')
     ;[...document.querySelectorAll<HTMLElement>('.lang-item')].find((e) => e.textContent!.includes('Français'))!.click()
     await vi.waitFor(() => expect(http.requests).toHaveLength(1))
     expect(i18n.currentLang.value).toBe('fr')

@@ -268,3 +268,82 @@ describe('formatters', () => {
     expect(plain(f.fmtMoney(100))).toBe('€1.00')
   })
 })
+
+describe('the keyboard and the screen reader', () => {
+  const ticks = async () => {
+    await nextTick()
+    await nextTick()
+  }
+  /** A button of the page that asks the question. */
+  function opener(): HTMLButtonElement {
+    const b = document.createElement('button')
+    b.textContent = 'ask'
+    document.body.append(b)
+    b.focus()
+    return b
+  }
+  const press = (k: string, shiftKey = false) => key(document.activeElement!, 'keydown', { key: k, shiftKey })
+  const opts = [
+    { value: 'a', label: 'Alpha' },
+    { value: 'b', label: 'Beta' },
+  ]
+
+  it.each<[string, () => Promise<unknown>, string]>([
+    ['a confirmation: on OK', () => host.confirmDialog('Go on?'), '.ui-btn-primary'],
+    ['a danger confirmation: on Cancel', () => host.confirmDialog('Delete it?', { danger: true }), '.ui-btn-ghost'],
+    ['a danger confirmation without Cancel: on OK', () => host.confirmDialog('Delete it?', { danger: true, cancelText: '' }), '.ui-btn-primary'],
+    ['a choice: on the option chosen', () => host.choiceDialog('Pick', opts, { defaultValue: 'b' }), '.ui-choice input[value="b"]'],
+    ['a prompt: in its input', () => host.promptDialog('Name?', 'x'), '.ui-dlg-input'],
+  ])('%s; Tab and Shift+Tab go round the dialog; the focus goes back to the page', async (_what, ask, start) => {
+    const button = opener()
+    const answer = ask()
+    await ticks()
+    expect(document.activeElement).toBe(q(start))
+    for (const shift of [false, false, false, true, true, true]) {
+      press('Tab', shift)
+      expect(q('.ui-dlg')!.contains(document.activeElement)).toBe(true)
+    }
+    q('.ui-btn-primary')!.click()
+    await answer
+    await ticks()
+    expect(document.activeElement).toBe(button)
+  })
+
+  it('a question that takes the place of another gives the focus back to what had it before the first', async () => {
+    const button = opener()
+    void host.confirmDialog('one')
+    await ticks()
+    const second = host.confirmDialog('two', { danger: true })
+    await ticks()
+    expect(document.activeElement).toBe(q('.ui-btn-ghost'))
+    key(window, 'keydown', { key: 'Escape' })
+    expect(await second).toBe(false)
+    await ticks()
+    expect(document.activeElement).toBe(button)
+  })
+
+  it('is named by its title and described by its message', async () => {
+    void host.confirmDialog('Delete it?', { title: 'Delete', danger: true })
+    await ticks()
+    const box = q('.ui-dlg')!
+    expect(box.getAttribute('role')).toBe('dialog')
+    expect(document.getElementById(box.getAttribute('aria-labelledby')!)!.textContent).toBe('Delete')
+    expect(document.getElementById(box.getAttribute('aria-describedby')!)!.textContent).toBe('Delete it?')
+  })
+
+  it('toasts are read out from regions on the page before them: info and success politely, errors as an alert', async () => {
+    const status = q('.ui-live[role="status"]')!
+    const alert = q('.ui-live[role="alert"]')!
+    expect([status.textContent, alert.textContent]).toEqual(['', ''])
+    host.toast('Saved', 'success')
+    host.toast('Refused', 'error')
+    host.toast('Note')
+    await nextTick()
+    expect(q('.ui-live[role="status"]')).toBe(status)
+    expect(q('.ui-live[role="alert"]')).toBe(alert)
+    expect([...status.children].map((e) => e.textContent)).toEqual(['Saved', 'Note'])
+    expect([...alert.children].map((e) => e.textContent)).toEqual(['Refused'])
+    // the toasts drawn are not read a second time
+    expect(q('.ui-toasts')!.getAttribute('aria-hidden')).toBe('true')
+  })
+})

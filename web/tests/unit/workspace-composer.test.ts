@@ -6,8 +6,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { Conversation, Message } from '@/api/workspace'
 import { createWsClient, type WsClient } from '@/api/ws'
-import { cannedSnippet, composerMode, createComposer, moveHighlight, slashStep, type Composer } from '@/components/workspace/composer'
-import { createWorkspace, type Workspace } from '@/components/workspace/state'
+import { mount } from '@vue/test-utils'
+import { nextTick } from 'vue'
+import Composer from '@/components/workspace/Composer.vue'
+import { COMPOSER, cannedSnippet, composerMode, createComposer, moveHighlight, slashStep, type Composer as ComposerWork } from '@/components/workspace/composer'
+import { WORKSPACE, createWorkspace, type Workspace } from '@/components/workspace/state'
+import { translate } from '@/i18n'
 import { useEnterKey } from '@/composables/enterKey'
 import { toasts } from '@/ui/host'
 import { installFakeHttp, type FakeHttp } from './fake-http'
@@ -16,7 +20,7 @@ import { FakeWebSocket } from './fake-ws'
 
 let http: FakeHttp
 let ws: Workspace | undefined
-let composer: Composer
+let composer: ComposerWork
 let client: WsClient
 
 const row = (id: number, extra: Partial<Conversation> = {}): Conversation => ({ id, status: 2, assignee_id: 7, visitor_name: `V${id}`, ...extra })
@@ -467,5 +471,51 @@ describe('where the composer stands', () => {
     [{ status: 3, assignee_id: 4 }, 'resolved'],
   ])('%j → %s', (conv, mode) => {
     expect(composerMode(conv)).toBe(mode)
+  })
+})
+
+describe('the composer from the keyboard', () => {
+  async function drawn() {
+    await start(1)
+    return mount(Composer, {
+      global: { provide: { [WORKSPACE as symbol]: ws, [COMPOSER as symbol]: composer }, mocks: { $t: translate } },
+      attachTo: document.body,
+    })
+  }
+
+  it('"Image or file" is a button of the tool row that opens the chooser of a file input kept out of the Tab order', async () => {
+    const w = await drawn()
+    const button = w.find('[data-tool="upload"]').element as HTMLElement
+    const input = w.find('.cmp-file').element as HTMLInputElement
+    expect([button.tagName, (button as HTMLButtonElement).type]).toEqual(['BUTTON', 'button'])
+    expect(button.contains(input)).toBe(false)
+    expect(input.tabIndex).toBe(-1)
+    const chooser = vi.spyOn(input, 'click').mockImplementation(() => {})
+    button.click()
+    expect(chooser).toHaveBeenCalledOnce()
+    w.unmount()
+  })
+
+  it('the blocked-word dialog takes the focus on "don\'t send", keeps Tab inside, and hands the focus back to the text box', async () => {
+    http.on('POST', '/agent/conversations/1/messages', { body: { warning: 'contains: bad' } })
+    const w = await drawn()
+    const box = w.find('.cmp-box').element as HTMLTextAreaElement
+    box.focus()
+    ws!.state.composer.text = 'a bad word'
+    await composer.send()
+    await nextTick()
+    await nextTick()
+    const cancel = document.querySelector<HTMLElement>('.bw-cancel')!
+    expect(document.activeElement).toBe(cancel)
+    const tab = () => document.activeElement!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Tab', bubbles: true, cancelable: true }))
+    tab()
+    expect(document.activeElement).toBe(document.querySelector('.bw-confirm'))
+    tab()
+    expect(document.activeElement).toBe(cancel)
+    cancel.click()
+    await nextTick()
+    await nextTick()
+    expect(document.activeElement).toBe(box)
+    w.unmount()
   })
 })

@@ -281,6 +281,54 @@ describe('live frames', () => {
     expect(ws!.state.thread.typing).toBe(false)
   })
 
+  it('what is read out: the open conversation’s new messages in its log, the others’ visitors on one status line', async () => {
+    http.on('GET', '/agent/conversations/1/messages', {
+      body: { items: Array.from({ length: 100 }, (_, i) => message(1000 - i, 1)) },
+    })
+    await (await import('@/i18n')).setLang('en')
+    await start()
+    const lines = () => ws!.live.log.map((l) => l.text)
+    await ws!.open(row(1))
+    expect(lines()).toEqual([]) // the thread loaded is not read again
+    sock.frame('msg.new', message(2001, 1, { content: 'Is it shipped?' }))
+    sock.frame('msg.new', message(2002, 1, { sender_kind: 2, content: 'It is.' }))
+    sock.frame('msg.new', message(2003, 1, { sender_kind: 1, content: 'Mine' })) // the agents' own side
+    sock.frame('msg.new', message(2004, 1, { content_type: 1, content: 'photo.png' }))
+    sock.frame('msg.new', message(2005, 1, { content_type: 4, sender_kind: 3, content: 'Transferred' }))
+    sock.frame('msg.new', message(2001, 1, { content: 'Is it shipped?' })) // the same message again
+    await frames.next(2)
+    expect(lines()).toEqual(['Detail 1: Is it shipped?', 'AI assistant: It is.', 'Detail 1: Image', 'Transferred'])
+    // older pages and the rows the thread draws as it scrolls are not read
+    http.on('GET', '/agent/conversations/1/messages', page(message(5, 1), message(6, 1)))
+    expect(await ws!.loadOlder()).toBe(true)
+    expect(lines()).toHaveLength(4)
+    // another conversation's visitor: one line, renewed for each message (read again when the text repeats)
+    sock.frame('msg.new', message(3001, 2))
+    await frames.next(2)
+    const first = { ...ws!.live.status }
+    expect(first.text).toBe('New message from Visitor 2')
+    sock.frame('msg.new', message(3002, 2))
+    sock.frame('msg.new', message(3003, 9, { sender_kind: 1 })) // an agent elsewhere: nothing
+    await frames.next(2)
+    expect(ws!.live.status.text).toBe(first.text)
+    expect(ws!.live.status.seq).toBeGreaterThan(first.seq)
+    sock.frame('msg.new', message(3004, 9)) // a conversation the list does not hold
+    await frames.next(2)
+    expect(ws!.live.status.text).toBe('New message')
+    // another conversation opened: its log starts empty
+    await ws!.open(row(2))
+    expect(lines()).toEqual([])
+  })
+
+  it('the log keeps its last lines only', async () => {
+    await (await import('@/i18n')).setLang('en')
+    await start()
+    await ws!.open(row(1))
+    for (let i = 0; i < 25; i++) sock.frame('msg.new', message(500 + i, 1))
+    await frames.next(30)
+    expect(ws!.live.log.map((l) => l.text)).toEqual(Array.from({ length: 20 }, (_, i) => `Detail 1: m${505 + i}`))
+  })
+
   // [frame, read marks after it, thread reloaded]
   const statusTable: [string, Record<string, unknown>, boolean, boolean][] = [
     ['read, naming the open conversation', { status: 'read', conversation_id: 1 }, true, false],

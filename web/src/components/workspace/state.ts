@@ -28,6 +28,8 @@ import { createFrameBatch } from '@/composables/frames'
 import { repeatWhileShown } from '@/composables/shownRepeat'
 import { MSG_PAGE, TYPING_MS, closeTopLayer, customerOf, fileIdOf, idKey, isServerId, positiveId, safeAddress, withFlags, type Layer } from './model'
 import { createTranslator } from './translation'
+import { createAnnouncer } from './announce'
+import { visitorName } from '@/ui/serverText'
 
 export type Tab = 'my' | 'queue' | 'all'
 
@@ -171,6 +173,9 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     dialogs: { transfer: false, assign: false, ticket: false, groupMembers: false },
     panel: { customer: null, stageChoice: '', revealedPhone: '', revealedEmail: '', labelPicker: false },
   })
+
+  /** what a screen reader is told of new messages (WorkspaceView's live regions) */
+  const announcer = createAnnouncer()
 
   // ---- guards ----
 
@@ -321,6 +326,7 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     state.thread.hasMore = false
     state.thread.loading = false
     state.thread.typing = false
+    announcer.clear()
   }
 
   function scrollToEnd(): void {
@@ -582,11 +588,28 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
       if (appendMessage(m, flags)) {
         if (flags?._trWait) translator.startWait(m.id)
         live.send('seen', { conversation_id: conv.id })
+        announceOpen(m)
       }
       state.thread.typing = false
-    }
+    } else announceElsewhere(d)
     reloadListLater()
     refreshCountersLater()
+  }
+
+  /** A new message in the open thread, for the log: the visitor's, the AI's and notices (the agents' side is their own). */
+  function announceOpen(m: Message): void {
+    if (Number(m.sender_kind ?? -1) === 1) return
+    const notice = m.content_type === 4 || Number(m.sender_kind) === 3
+    announcer.message(m, notice ? '' : Number(m.sender_kind) === 2 ? translate('ws.aiLabel') : visitorName(state.open))
+  }
+
+  /** A visitor's message in a conversation that is not open: one status line, with the visitor's name when the list holds the row. */
+  function announceElsewhere(d: unknown): void {
+    if (!d || typeof d !== 'object') return
+    const m = d as Message
+    if (Number(m.sender_kind ?? -1) !== 0 || m.conversation_id === undefined || m.conversation_id === null) return
+    const row = state.rows.find((r) => sameId(r.id, m.conversation_id))
+    announcer.elsewhere(row ? visitorName(row) : '')
   }
 
   const typingTimers = new Set<ReturnType<typeof setTimeout>>()
@@ -697,6 +720,8 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
 
   return {
     state,
+    /** the live regions' lines (announce.ts) */
+    live: announcer.live,
     guard,
     mount,
     unmount,
