@@ -53,18 +53,16 @@ Result<std::string> user_dir(const char* var, const char* fallback) {
   return std::string(home) + "/" + fallback;
 }
 
-// What a store finds in its file: the members, and whether a file is there
-// that could not be used (unreadable, not a plain file, too large, not JSON,
-// nested too deep, not an object). Such a file is kept aside as
-// "<name>.bad" before the first write replaces it.
-struct FileContents {
-  nlohmann::json members = nlohmann::json::object();
-  bool unusable = false;
-};
+std::string base_name(const std::string& path) {
+  GCharPtr base(g_path_get_basename(path.c_str()));
+  return base.get();
+}
 
-FileContents read_store_file(const std::string& path) {
-  FileContents c;
-  FileRead file = read_file_limited(path, KvStore::kMaxFileSize);
+}  // namespace
+
+JsonObjectFile read_json_object_file(const std::string& path, size_t max_bytes) {
+  JsonObjectFile c;
+  FileRead file = read_file_limited(path, max_bytes);
   if (!file.found) return c;  // none yet
   if (!file.refused.empty()) {
     c.unusable = true;
@@ -77,12 +75,12 @@ FileContents read_store_file(const std::string& path) {
   return c;
 }
 
-std::string base_name(const std::string& path) {
-  GCharPtr base(g_path_get_basename(path.c_str()));
-  return base.get();
+ReplaceOptions keep_unusable_aside(const UserFile& file) {
+  ReplaceOptions options;
+  options.keep_old_as = base_name(file.relative) + ".bad";
+  options.keep_count = KvStore::kKeptUnusableFiles;
+  return options;
 }
-
-}  // namespace
 
 Result<std::string> user_data_dir() { return user_dir("XDG_DATA_HOME", ".local/share"); }
 
@@ -174,7 +172,7 @@ KvStore::KvStore(UserFile file, std::chrono::milliseconds autosave_delay, std::s
 void KvStore::load() {
   GCharPtr dir(g_path_get_dirname(path_.c_str()));
   remove_stale_temporaries(dir.get(), base_name(path_));
-  FileContents c = read_store_file(path_);
+  JsonObjectFile c = read_json_object_file(path_, kMaxFileSize);
   {
     std::lock_guard lock(mutex_);
     members_ = std::move(c.members);
@@ -281,7 +279,7 @@ Result<void> KvStore::reload() {
     std::unique_lock lock(mutex_);
     wait_loaded(lock);
   }
-  FileContents c = read_store_file(path_);
+  JsonObjectFile c = read_json_object_file(path_, kMaxFileSize);
   std::lock_guard lock(mutex_);
   members_ = std::move(c.members);
   keep_unusable_ = c.unusable;
@@ -304,10 +302,7 @@ Result<void> KvStore::save() {
     ++writes_;
     // A file that could not be read is not lost to the first write over it,
     // nor to a later damaged file's: a few are kept.
-    if (keep_unusable_) {
-      options.keep_old_as = base_name(path_) + ".bad";
-      options.keep_count = kKeptUnusableFiles;
-    }
+    if (keep_unusable_) options = keep_unusable_aside(file_);
   }
   auto written = write_file_atomically(file_, serialize_store(members), options);
   if (written && !options.keep_old_as.empty()) {

@@ -33,6 +33,23 @@ nlohmann::json parse_store(const std::string& text);
 // of the program's that is a link is an error, and its target is untouched.
 Result<void> write_file_atomically(const UserFile& file, const std::string& text, ReplaceOptions options = {});
 
+// A JSON object file the program reads back (a store's, the window state) as
+// read_file_limited and parse_bounded_json take it: its members, none for a
+// missing file; `unusable` when a file is there that cannot be used (cannot
+// be read, is not a plain file, is larger than `max_bytes`, is not JSON,
+// nests more than kMaxJsonDepth levels or is not an object; an empty file is
+// none), whose members are none either.
+struct JsonObjectFile {
+  nlohmann::json members = nlohmann::json::object();
+  bool unusable = false;
+};
+JsonObjectFile read_json_object_file(const std::string& path, size_t max_bytes);
+
+// The options of the write over an unusable file: it is kept aside as
+// "<name>.bad", the ones kept before moving on to "<name>.bad.1" …,
+// KvStore::kKeptUnusableFiles in all.
+ReplaceOptions keep_unusable_aside(const UserFile& file);
+
 // The user's data directory: $XDG_DATA_HOME when set and absolute, else
 // $HOME/.local/share. An error when neither gives a path.
 Result<std::string> user_data_dir();

@@ -9,7 +9,6 @@
 
 #include "platform/core/app.h"
 #include "platform/core/bounded_json.h"
-#include "platform/core/gobject_ptr.h"
 #include "platform/store/kv_store.h"
 #include "platform/window/web_window.h"
 
@@ -53,13 +52,10 @@ std::optional<bool> bool_field(const nlohmann::json& j, const char* key) {
   return it->get<bool>();
 }
 
-}  // namespace
-
-std::optional<WindowStates> read_window_states(const std::string& text) {
-  auto root = parse_bounded_json(text);
-  if (!root || !root->is_object()) return std::nullopt;
+// The entries of the file's object.
+WindowStates window_states_of(const nlohmann::json& root) {
   WindowStates states;
-  for (const auto& [label, j] : root->items()) {
+  for (const auto& [label, j] : root.items()) {
     if (!j.is_object()) continue;
     auto width = int_field(j, "width"), height = int_field(j, "height"), x = int_field(j, "x"), y = int_field(j, "y"),
          prev_x = int_field(j, "prev_x"), prev_y = int_field(j, "prev_y");
@@ -71,6 +67,14 @@ std::optional<WindowStates> read_window_states(const std::string& text) {
         WindowState{*width, *height, *x, *y, *prev_x, *prev_y, *maximized, *visible, *decorated, *fullscreen};
   }
   return states;
+}
+
+}  // namespace
+
+std::optional<WindowStates> read_window_states(const std::string& text) {
+  auto root = parse_bounded_json(text);
+  if (!root || !root->is_object()) return std::nullopt;
+  return window_states_of(*root);
 }
 
 WindowStates parse_window_states(const std::string& text) { return read_window_states(text).value_or(WindowStates{}); }
@@ -166,14 +170,9 @@ Result<void> WindowStateService::start(App& app) {
   file_ = UserFile{*root, app.context().config.identifier + "/" + file_name_};
   // A file that cannot be used is not read into the windows and is kept
   // aside by the write at exit.
-  FileRead file = read_file_limited(file_->path(), kMaxFileSize);
-  if (!file.refused.empty()) {
-    unusable_ = true;
-  } else if (file.found) {
-    auto states = read_window_states(file.text);
-    unusable_ = !states && !file.text.empty();
-    if (states) saved_ = std::move(*states);
-  }
+  JsonObjectFile file = read_json_object_file(file_->path(), kMaxFileSize);
+  unusable_ = file.unusable;
+  saved_ = window_states_of(file.members);
   return Ok();
 }
 
@@ -288,12 +287,7 @@ void WindowStateService::exiting(App& /*app*/) {
     s.fullscreen = t->fullscreen();
     states[label] = s;
   }
-  ReplaceOptions options;
-  if (unusable_) {
-    GCharPtr base(g_path_get_basename(file_->relative.c_str()));
-    options.keep_old_as = std::string(base.get()) + ".bad";
-    options.keep_count = kKeptUnusableFiles;
-  }
+  ReplaceOptions options = unusable_ ? keep_unusable_aside(*file_) : ReplaceOptions{};
   // A failed write keeps the old file; there is no one to tell at exit.
   if (write_file_atomically(*file_, serialize_window_states(states), options)) unusable_ = false;
 }

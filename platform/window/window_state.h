@@ -69,10 +69,9 @@ std::pair<int, int> fit_to_work_area(int width, int height, int x, int y, const 
 
 class WindowStateService : public Service {
  public:
-  // A larger file is not read: it is kept aside like any unusable one.
+  // A larger file is not read: it is kept aside like any unusable one
+  // (read_json_object_file, keep_unusable_aside).
   static constexpr size_t kMaxFileSize = 1024 * 1024;
-  // Unusable files kept aside: "<name>.bad" (the newest), "<name>.bad.1" …
-  static constexpr int kKeptUnusableFiles = 5;
 
   explicit WindowStateService(std::string file_name);
   ~WindowStateService() override;
