@@ -19,9 +19,10 @@ inline gpointer hold(std::function<void()> fn) { return new std::function<void()
 }  // namespace gui_detail
 
 // Runs fn on the GUI thread later, after the work queued before it; also when
-// called on the GUI thread itself, so callers never re-enter GTK.
-inline void queue_on_gui(std::function<void()> fn) {
-  g_idle_add_full(G_PRIORITY_DEFAULT, gui_detail::run_once, gui_detail::hold(std::move(fn)), gui_detail::drop);
+// called on the GUI thread itself, so callers never re-enter GTK. With
+// G_PRIORITY_HIGH it runs before the loop's other work (drawing included).
+inline void queue_on_gui(std::function<void()> fn, gint priority = G_PRIORITY_DEFAULT) {
+  g_idle_add_full(priority, gui_detail::run_once, gui_detail::hold(std::move(fn)), gui_detail::drop);
 }
 
 // Runs fn on the GUI thread once `ms` milliseconds have passed.

@@ -297,10 +297,11 @@ WebWindow* open_window(const std::shared_ptr<AppCore>& core, const WindowSetting
   window->set_lost_handler([weak](WebWindow& lost) {
     // Called while the X event is read: the new window is made right after,
     // before anything else the loop has to do (drawing included).
-    auto* task = new std::function<void()>([weak, label = lost.label()] {
-      if (auto c = weak.lock()) replace_lost_window(c, label);
-    });
-    g_idle_add_full(G_PRIORITY_HIGH, gui_detail::run_once, task, gui_detail::drop);
+    queue_on_gui(
+        [weak, label = lost.label()] {
+          if (auto c = weak.lock()) replace_lost_window(c, label);
+        },
+        G_PRIORITY_HIGH);
   });
   WebWindow* w = window.get();
   std::unique_ptr<WebWindow> replaced;
