@@ -58,7 +58,7 @@ function isWebAddress(url: string): boolean {
 }
 
 /** The shell's own words for a refusal (its error's message), or a general text. */
-function shellReason(e: unknown): string {
+export function shellMessage(e: unknown): string {
   const m = e instanceof Error ? e.message : typeof e === 'string' ? e : ''
   return m || translate('common.opFailed')
 }
@@ -76,7 +76,7 @@ export async function openExternal(url: string): Promise<void> {
     try {
       await open(absUrl(url))
     } catch (e) {
-      const noClick = shellReason(e).startsWith('no user gesture:')
+      const noClick = shellMessage(e).startsWith('no user gesture:')
       toast(translate(noClick ? 'dsk.openNeedsClick' : 'common.netError'), 'error')
     }
     return
@@ -168,14 +168,14 @@ async function settingsStore() {
  * folder or file, a read-only home) is told here: an error toast with the
  * shell's reason. Nothing is thrown.
  */
-async function storeSetting(key: string, value: unknown): Promise<void> {
+export async function saveDesktopSetting(key: string, value: unknown): Promise<void> {
   try {
     const store = await settingsStore()
     if (!store) return
     await store.set(key, value)
     await store.save()
   } catch (e) {
-    toast(translate('dsk.settingsNotSaved', { msg: shellReason(e) }), 'error')
+    toast(translate('dsk.settingsNotSaved', { msg: shellMessage(e) }), 'error')
   }
 }
 
@@ -183,12 +183,7 @@ async function storeSetting(key: string, value: unknown): Promise<void> {
 export async function saveServerAddr(address: string): Promise<void> {
   const addr = stripTrailingSlashes(address ?? '')
   lsSet(LS.serverAddr, addr)
-  await storeSetting('server_addr', addr)
-}
-
-/** Sets one key of "settings.json" and saves; a failure is told (error toast with the shell's reason). */
-export async function saveDesktopSetting(key: string, value: unknown): Promise<void> {
-  await storeSetting(key, value)
+  await saveDesktopSetting('server_addr', addr)
 }
 
 /**

@@ -5,7 +5,7 @@
 // at once.
 import { reactive } from 'vue'
 import { translate } from '@/i18n'
-import { emitShellEvent, isDesktop, saveDesktopSetting, SETTINGS_FILE } from '@/shell'
+import { emitShellEvent, isDesktop, saveDesktopSetting, SETTINGS_FILE, shellMessage } from '@/shell'
 import { shellOp } from '@/shell/bridge'
 import { LS, lsSet } from '@/storage'
 import { toast } from '@/ui/host'
@@ -30,11 +30,6 @@ export interface DesktopSettings {
   onVolumeInput(value: number): void
   /** the slider was released: the volume is stored */
   onVolumeChange(value: number): void
-}
-
-function shellMessage(e: unknown): string {
-  const m = e instanceof Error ? e.message : typeof e === 'string' ? e : ''
-  return m || translate('common.opFailed')
 }
 
 async function readAutoStart(): Promise<boolean | undefined> {
