@@ -7,8 +7,9 @@
 // Money is integer minor units (`*_cents`) with a currency code, except
 // `amount_yuan` of the custom top-up (whole units). Every function returns the
 // answer's useful part and rejects unchanged on failure.
+import { getTenantSettings } from './admin'
 import { apiClient } from './http'
-import { count, enc, items, numbered, paged, readNumber, record, records } from '@/kit/answer'
+import { count, enc, items, numbered, paged, readNumber, readRecord, record, records } from '@/kit/answer'
 
 // ---- catalogue ----
 
@@ -232,14 +233,28 @@ export const LEDGER_PAGE_SIZE = 50
 export const SMS_PAGE_SIZE = 20
 export const ORDER_PAGE_SIZE = 20
 
+/** The members of `AccountOverview`: an answer with none of them is not the overview. */
+const OVERVIEW_MEMBERS = [
+  'is_trial',
+  'plan_name',
+  'agent_count',
+  'max_agents',
+  'plan_expires_at',
+  'credits_balance',
+  'month_credits_used',
+  'sms_balance',
+  'month_sms_sent',
+  'recent_orders',
+]
+
+/** The account's figures; an answer that is not them (text, an HTML page, `{}`) fails the read. */
 export async function getOverview(): Promise<AccountOverview> {
-  const d = record<AccountOverview>((await apiClient.get('/admin/account/overview')).data)
+  const d = readRecord<AccountOverview>((await apiClient.get('/admin/account/overview')).data, OVERVIEW_MEMBERS, 'account overview')
   return { ...d, recent_orders: records<Order>(d.recent_orders) }
 }
 
-export async function getBillingSettings(): Promise<BillingSettings> {
-  return record<BillingSettings>((await apiClient.get('/admin/settings')).data)
-}
+/** The plan and the balance, from the tenant settings (their reader refuses an answer that is not them). */
+export const getBillingSettings = (): Promise<BillingSettings> => getTenantSettings()
 
 /** The accounts list of the agents page is paged by this many. */
 const USERS_PAGE_SIZE = 20
@@ -270,8 +285,9 @@ export async function listLedger(page: number): Promise<LedgerEntry[]> {
   return items<LedgerEntry>((await apiClient.get('/admin/billing/ledger', { params: { page } })).data)
 }
 
+/** One page of the SMS answer; an answer with none of its members (text, an HTML page, `{}`) fails the read. */
 export async function getSmsPage(page: number): Promise<SmsPage> {
-  const d = record<Record<string, unknown>>((await apiClient.get('/admin/billing/sms', { params: { page } })).data)
+  const d = readRecord((await apiClient.get('/admin/billing/sms', { params: { page } })).data, ['sms_balance', 'packs', 'ledger', 'total'], 'SMS page')
   return {
     sms_balance: count(d.sms_balance),
     packs: records<SmsPack>(d.packs),

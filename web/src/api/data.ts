@@ -130,9 +130,10 @@ export interface StorageFigures {
   conversation_count?: number
 }
 
+/** The storage figures; an answer with none of them (text, an HTML page, `{}`) fails the read. */
 export async function getStorage(): Promise<StorageFigures> {
-  const data = (await apiClient.get('/admin/storage')).data
-  return data && typeof data === 'object' ? (data as StorageFigures) : {}
+  const { data } = await apiClient.get('/admin/storage')
+  return readRecord<StorageFigures>(data, ['file_bytes', 'file_count', 'message_count', 'conversation_count'], 'storage figures')
 }
 
 // ---- notifications to administrators ----

@@ -7,7 +7,7 @@
 // helpers hold the pages' rules.
 import { apiClient } from './http'
 import { translate } from '@/i18n'
-import { count, enc, isRecord, items, numbered, paged, records } from '@/kit/answer'
+import { count, enc, isRecord, items, numbered, paged, readRecord, records } from '@/kit/answer'
 import { downloadFile } from '@/kit/download'
 import { fmtNumber } from '@/ui/format'
 
@@ -48,9 +48,10 @@ export interface PlatformOverview {
   recent_tenants: RecentTenant[]
 }
 
+/** The overview; an answer with neither member (text, an HTML page, `{}`) fails the read. */
 export async function readOverview(): Promise<PlatformOverview> {
   const { data } = await apiClient.get('/platform/overview')
-  const d = isObj(data) ? data : {}
+  const d = readRecord(data, ['stats', 'recent_tenants'], 'platform overview')
   return {
     stats: isObj(d.stats) ? (d.stats as Partial<OverviewStats>) : {},
     recent_tenants: records<RecentTenant>(d.recent_tenants).map(numbered('status')),
@@ -572,8 +573,13 @@ export function normaliseReport(data: unknown): PlatformReport {
   }
 }
 
+/** The members of `PlatformReport`: an answer with none of them is not the report. */
+const REPORT_MEMBERS = ['summary', 'income_by_currency', 'ai_by_model', 'usage_by_kind', 'credits_by_scene', 'income_daily', 'new_tenants_daily']
+
+/** The report; an answer that is not it (text, an HTML page, `{}`) fails the read. */
 export async function readReport(days: number): Promise<PlatformReport> {
-  return normaliseReport((await apiClient.get('/platform/reports', { params: { days } })).data)
+  const { data } = await apiClient.get('/platform/reports', { params: { days } })
+  return normaliseReport(readRecord(data, REPORT_MEMBERS, 'platform report'))
 }
 
 export function exportReport(days: number): Promise<boolean> {

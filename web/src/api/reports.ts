@@ -4,7 +4,7 @@
 // announcements. Every function returns the answer's useful part and rejects
 // unchanged on failure (the page decides what a failure shows).
 import { apiClient } from './http'
-import { enc, items, numbered, record, records } from '@/kit/answer'
+import { enc, items, numbered, readRecord, records } from '@/kit/answer'
 
 const list = records
 
@@ -137,16 +137,34 @@ export interface Announcement {
   title: string
 }
 
+/** The members of `TenantOverview`: an answer with none of them is not the overview. */
+const OVERVIEW_MEMBERS = [
+  'conversations',
+  'ai_resolved',
+  'handoffs',
+  'queued',
+  'csat_pct',
+  'csat_count',
+  'credits_balance',
+  'plan_expires_at',
+  'pending_questions',
+  'overdue_tickets',
+  'non_admin_agents',
+]
+
+/** The dashboard's figures; an answer that is not them (text, an HTML page, `{}`) fails the read: no zeros, no onboarding over a tenant. */
 export async function getOverview(): Promise<TenantOverview> {
-  const data = (await apiClient.get('/admin/overview')).data
-  return data && typeof data === 'object' ? (data as TenantOverview) : {}
+  return readRecord<TenantOverview>((await apiClient.get('/admin/overview')).data, OVERVIEW_MEMBERS, 'overview')
 }
+
+/** The lists of `TenantReport`: an answer with none of them is not the report. */
+const REPORT_MEMBERS = ['trend', 'channel_compare', 'handoff_reasons', 'agents', 'usage_by_kind', 'token_usage', 'credits_by_scene']
 
 /** The service report of the last `days` days, of one channel when `channel` is not 0. */
 export async function getTenantReport(days: number, channel = 0): Promise<TenantReport> {
   const params: Record<string, number> = { days }
   if (channel) params.channel = channel
-  const d = record((await apiClient.get('/admin/reports', { params })).data)
+  const d = readRecord((await apiClient.get('/admin/reports', { params })).data, REPORT_MEMBERS, 'report')
   return {
     trend: list(d.trend),
     channel_compare: list(d.channel_compare),
@@ -162,8 +180,11 @@ export async function getGroupReport(days: number): Promise<GroupFigures[]> {
   return items<GroupFigures>((await apiClient.get('/agent/reports/groups', { params: { days } })).data)
 }
 
+/** The members of `CustomerReport`: an answer with none of them is not the report. */
+const CUSTOMER_REPORT_MEMBERS = ['total', 'stage_dist', 'daily_new', 'channel_dist', 'agent_stats', 'funnel']
+
 export async function getCustomerReport(days: number): Promise<CustomerReport> {
-  const d = record<CustomerReport>((await apiClient.get('/agent/reports/customers', { params: { days } })).data)
+  const d = readRecord<CustomerReport>((await apiClient.get('/agent/reports/customers', { params: { days } })).data, CUSTOMER_REPORT_MEMBERS, 'customer report')
   return {
     ...d,
     stage_dist: list(d.stage_dist),

@@ -44,7 +44,8 @@ export function latestRead<A extends unknown[], T>(
  * of the failed read, "" after a success) for the kit's LoadError with its
  * reload, `busy` while a read runs, `loaded` once a read succeeded — an
  * empty state, a wizard or a zero is shown only then. Only the newest call's
- * answer counts (latestRead).
+ * answer counts (latestRead). `onError` says what else a failure changes
+ * (e.g. a list under a filter shows no rows of the filter before).
  */
 export interface PageRead<A extends unknown[]> {
   /** Reads; true when this read's answer was applied. */
@@ -58,7 +59,11 @@ export interface PageRead<A extends unknown[]> {
   cancel(): void
 }
 
-export function usePageRead<A extends unknown[], T>(read: (...args: A) => Promise<T>, apply: (answer: T, ...args: A) => void): PageRead<A> {
+export function usePageRead<A extends unknown[], T>(
+  read: (...args: A) => Promise<T>,
+  apply: (answer: T, ...args: A) => void,
+  onError?: (error: unknown) => void,
+): PageRead<A> {
   const error = ref('')
   const busy = ref(false)
   const loaded = ref(false)
@@ -72,6 +77,7 @@ export function usePageRead<A extends unknown[], T>(read: (...args: A) => Promis
     },
     (e) => {
       error.value = errorText(e)
+      onError?.(e)
     },
   )
   const cancel = () => {

@@ -8,11 +8,9 @@
 import { computed, reactive, ref, type ComputedRef, type Ref } from 'vue'
 import { errorText } from '@/api/http'
 import { useAction } from './action'
-import { UnreadableAnswer } from './answer'
+import { isRecord, UnreadableAnswer } from './answer'
 
 type Obj = Record<string, unknown>
-
-const isObj = (v: unknown): v is Obj => !!v && typeof v === 'object' && !Array.isArray(v)
 
 /**
  * `stored` over `defaults`, member by member: nested objects merge the same
@@ -22,11 +20,11 @@ const isObj = (v: unknown): v is Obj => !!v && typeof v === 'object' && !Array.i
  */
 export function mergeOverDefaults<T extends Obj>(defaults: T, stored: unknown): T {
   const out: Obj = structuredClone(defaults)
-  if (!isObj(stored)) return out as T
+  if (!isRecord(stored)) return out as T
   for (const [k, v] of Object.entries(stored)) {
     if (v === null || v === undefined) continue
     const d = out[k]
-    out[k] = isObj(d) && isObj(v) ? mergeOverDefaults(d, v) : structuredClone(v)
+    out[k] = isRecord(d) && isRecord(v) ? mergeOverDefaults(d, v) : structuredClone(v)
   }
   return out as T
 }
@@ -86,7 +84,7 @@ export function useSettingsDoc<T extends Obj>(defaults: () => T, read: () => Pro
       try {
         const stored = await read()
         if (mine !== seq) return false
-        if (!isObj(stored)) throw new UnreadableAnswer('settings')
+        if (!isRecord(stored)) throw new UnreadableAnswer('settings')
         apply(stored)
         loaded.value = true
         loadError.value = ''

@@ -1,8 +1,8 @@
 // A failed read is never an empty state: every page whose read fails (a 500,
-// a lost answer, or — for a list — a body that is no list answer such as
-// `{}` or a proxy's HTML page) shows the kit's load error with a reload, and
-// none of its "nothing here" texts, zeros or empty forms. The reload reads
-// again.
+// a lost answer, or a body that is not what was asked for — no list answer,
+// no record — such as `{}` or a proxy's HTML page) shows the kit's load
+// error with a reload, and none of its "nothing here" texts, zeros, empty
+// forms or wizards. The reload reads again.
 import { afterEach, describe, expect, it } from 'vitest'
 import type { AxiosAdapter } from 'axios'
 import type { Component } from 'vue'
@@ -22,7 +22,7 @@ interface Case {
   path: string
   pattern?: string
   storage?: Record<string, string>
-  /** a tab to choose first */
+  /** a tab to choose (or the search to start) first */
   tab?: string
   /** the reload button of the error shown */
   reload: string
@@ -30,30 +30,50 @@ interface Case {
   none?: string[]
   /** selectors that must not be there after the failure */
   absent?: string[]
-  /** the page reads a list: an answer that is no list answer fails it too */
-  list?: boolean
 }
 
 const CASES: Case[] = [
   { name: 'visitor', view: () => import('@/views/app/VisitorDetailView.vue'), path: '/app/visitors/5', pattern: '/app/visitors/:id', reload: '.vd-load-error button', none: ['vd.emptyConvs', 'vd.emptyTickets'] },
   { name: 'customer', view: () => import('@/views/app/CustomerDetailView.vue'), path: '/app/customers/5', pattern: '/app/customers/:id', reload: '.cd-load-error button', absent: ['.cols'] },
-  { name: 'follow-up to-dos', view: () => import('@/views/app/CrmTodosView.vue'), path: '/app/todos', reload: '.td-load-error button', none: ['td.emptyGroup'], absent: ['.group'], list: true },
-  { name: 'canned replies', view: () => import('@/views/app/CannedView.vue'), path: '/app/canned', reload: ROW_RELOAD, none: ['cn.emptyMine', 'tm.emptyCanned'], list: true },
-  { name: 'customer trash', view: () => import('@/views/app/CustomerTrashView.vue'), path: '/app/customers/trash', reload: ROW_RELOAD, none: ['ctr.empty'], list: true },
-  { name: 'plan', view: () => import('@/views/merchant/BillingPlanView.vue'), path: '/merchant/account/plan', storage: ADMIN, reload: '.bp-load-error button', none: ['bp.trialPlan', 'plan.empty'], list: true },
-  { name: 'credits', view: () => import('@/views/merchant/BillingCreditsView.vue'), path: '/merchant/account/credits', storage: ADMIN, reload: '.bc-load-error button', none: ['credits.noPacks', 'credits.noLedger'], list: true },
+  { name: 'customers', view: () => import('@/views/app/CustomersView.vue'), path: '/app/customers', reload: ROW_RELOAD, none: ['cu.empty'] },
+  { name: 'customer trash', view: () => import('@/views/app/CustomerTrashView.vue'), path: '/app/customers/trash', reload: ROW_RELOAD, none: ['ctr.empty'] },
+  { name: 'follow-up to-dos', view: () => import('@/views/app/CrmTodosView.vue'), path: '/app/todos', reload: '.td-load-error button', none: ['td.emptyGroup'], absent: ['.group'] },
+  { name: 'deals', view: () => import('@/views/app/DealsView.vue'), path: '/app/deals', reload: ROW_RELOAD, none: ['dl.empty'] },
+  { name: 'tickets', view: () => import('@/views/app/TicketsView.vue'), path: '/app/tickets', reload: ROW_RELOAD, none: ['tk.empty'] },
+  { name: 'visitors', view: () => import('@/views/app/VisitorsView.vue'), path: '/app/visitors', reload: ROW_RELOAD, none: ['vs.empty'] },
+  { name: 'canned replies', view: () => import('@/views/app/CannedView.vue'), path: '/app/canned', reload: ROW_RELOAD, none: ['cn.emptyMine', 'tm.emptyCanned'] },
+  { name: 'knowledge-base search', view: () => import('@/views/app/KbSearchView.vue'), path: '/app/kb', tab: '.kbs-go', reload: '.kbs-load-error button', none: ['kbs.noMatch', 'kbs.prompt'] },
+  { name: 'dashboard', view: () => import('@/views/merchant/HomeView.vue'), path: '/merchant', storage: ADMIN, reload: '.home-load-error button', none: ['home.noTodo', 'rep.noAgents'], absent: ['[data-modal]'] },
+  { name: 'tenant reports', view: () => import('@/views/merchant/ReportsView.vue'), path: '/merchant/reports', storage: ADMIN, reload: '.rep-load-error button', none: ['rep.noTrend', 'rep.noAgents', 'rep.noGroups'] },
+  { name: 'account overview', view: () => import('@/views/merchant/AccountOverviewView.vue'), path: '/merchant/account', storage: ADMIN, reload: '.ao-load-error button', none: ['acct.noOrders'] },
+  { name: 'plan', view: () => import('@/views/merchant/BillingPlanView.vue'), path: '/merchant/account/plan', storage: ADMIN, reload: '.bp-load-error button', none: ['bp.trialPlan', 'plan.empty'] },
+  { name: 'credits', view: () => import('@/views/merchant/BillingCreditsView.vue'), path: '/merchant/account/credits', storage: ADMIN, reload: '.bc-load-error button', none: ['credits.noPacks', 'credits.noLedger'] },
   { name: 'SMS', view: () => import('@/views/merchant/BillingSmsView.vue'), path: '/merchant/account/sms', storage: ADMIN, reload: '.bs-load-error button', none: ['sms.noPacks', 'credits.noLedger'] },
-  { name: 'orders', view: () => import('@/views/merchant/BillingOrdersView.vue'), path: '/merchant/account/orders', storage: ADMIN, reload: '.bo-load-error button', none: ['order.empty'], list: true },
-  { name: 'knowledge base', view: () => import('@/views/merchant/KbView.vue'), path: '/merchant/kb', storage: ADMIN, reload: ROW_RELOAD, none: ['kb.emptyEntries'], list: true },
-  { name: 'data: API keys', view: () => import('@/views/merchant/DataView.vue'), path: '/merchant/data', storage: ADMIN, tab: '.dv-tab[data-tab="api"]', reload: ROW_RELOAD, none: ['dv.keyNone'], list: true },
-  { name: 'data: webhooks', view: () => import('@/views/merchant/DataView.vue'), path: '/merchant/data', storage: ADMIN, tab: '.dv-tab[data-tab="webhook"]', reload: ROW_RELOAD, none: ['dv.emptyWebhooks'], list: true },
+  { name: 'orders', view: () => import('@/views/merchant/BillingOrdersView.vue'), path: '/merchant/account/orders', storage: ADMIN, reload: '.bo-load-error button', none: ['order.empty'] },
+  { name: 'agents', view: () => import('@/views/merchant/AgentsView.vue'), path: '/merchant/agents', storage: ADMIN, reload: ROW_RELOAD, none: ['agents.empty'] },
+  { name: 'leave messages', view: () => import('@/views/merchant/LeavesView.vue'), path: '/merchant/leaves', storage: ADMIN, reload: ROW_RELOAD, none: ['lv.empty'] },
+  { name: 'knowledge base', view: () => import('@/views/merchant/KbView.vue'), path: '/merchant/kb', storage: ADMIN, reload: ROW_RELOAD, none: ['kb.emptyEntries'] },
+  { name: 'knowledge base: unanswered', view: () => import('@/views/merchant/KbView.vue'), path: '/merchant/kb', storage: ADMIN, tab: '.kb-tab[data-tab="pending"]', reload: ROW_RELOAD, none: ['kb.emptyPending'] },
+  { name: 'data: API keys', view: () => import('@/views/merchant/DataView.vue'), path: '/merchant/data', storage: ADMIN, tab: '.dv-tab[data-tab="api"]', reload: ROW_RELOAD, none: ['dv.keyNone'] },
+  { name: 'data: webhooks', view: () => import('@/views/merchant/DataView.vue'), path: '/merchant/data', storage: ADMIN, tab: '.dv-tab[data-tab="webhook"]', reload: ROW_RELOAD, none: ['dv.emptyWebhooks'] },
   { name: 'data: storage', view: () => import('@/views/merchant/DataView.vue'), path: '/merchant/data', storage: ADMIN, tab: '.dv-tab[data-tab="storage"]', reload: '.st-load-error button' },
-  { name: 'data: send log', view: () => import('@/views/merchant/DataView.vue'), path: '/merchant/data', storage: ADMIN, tab: '.dv-tab[data-tab="notifylog"]', reload: ROW_RELOAD, none: ['dv.emptySends'], list: true },
-  { name: 'data: export jobs', view: () => import('@/views/merchant/DataView.vue'), path: '/merchant/data', storage: ADMIN, reload: '.dx-load-error button', list: true },
-  { name: 'platform admins', view: () => import('@/views/platform/AdminsView.vue'), path: '/platform/admins', storage: PLATFORM, reload: '.pa-load-error button', absent: ['.empty-row'], list: true },
-  { name: 'model pool', view: () => import('@/views/platform/ModelsView.vue'), path: '/platform/ai', storage: PLATFORM, reload: '.md-load-error button', absent: ['.empty-row'], list: true },
-  { name: 'system errors', view: () => import('@/views/platform/SystemErrorsView.vue'), path: '/platform/errors', storage: PLATFORM, reload: '.se-load-error button', none: ['se.empty'], list: true },
-  { name: 'announcements', view: () => import('@/views/platform/AnnouncementsView.vue'), path: '/platform/announcements', storage: PLATFORM, reload: ROW_RELOAD, none: ['an.empty'], list: true },
+  { name: 'data: send log', view: () => import('@/views/merchant/DataView.vue'), path: '/merchant/data', storage: ADMIN, tab: '.dv-tab[data-tab="notifylog"]', reload: ROW_RELOAD, none: ['dv.emptySends'] },
+  { name: 'data: security log', view: () => import('@/views/merchant/DataView.vue'), path: '/merchant/data', storage: ADMIN, tab: '.dv-tab[data-tab="logs"]', reload: ROW_RELOAD, none: ['dv.emptyLogs'] },
+  { name: 'data: export jobs', view: () => import('@/views/merchant/DataView.vue'), path: '/merchant/data', storage: ADMIN, reload: '.dx-load-error button' },
+  { name: 'platform overview', view: () => import('@/views/platform/OverviewView.vue'), path: '/platform', storage: PLATFORM, reload: '.po-load-error button', none: ['po.emptyTenants'] },
+  { name: 'platform reports', view: () => import('@/views/platform/ReportsView.vue'), path: '/platform/reports', storage: PLATFORM, reload: '.pr-load-error button', none: ['pr.emptyUsage'], absent: ['.pr-cards'] },
+  { name: 'platform admins', view: () => import('@/views/platform/AdminsView.vue'), path: '/platform/admins', storage: PLATFORM, reload: '.pa-load-error button', absent: ['.empty-row'] },
+  { name: 'model pool', view: () => import('@/views/platform/ModelsView.vue'), path: '/platform/ai', storage: PLATFORM, reload: '.md-load-error button', absent: ['.empty-row'] },
+  { name: 'system errors', view: () => import('@/views/platform/SystemErrorsView.vue'), path: '/platform/errors', storage: PLATFORM, reload: '.se-load-error button', none: ['se.empty'] },
+  { name: 'announcements', view: () => import('@/views/platform/AnnouncementsView.vue'), path: '/platform/announcements', storage: PLATFORM, reload: ROW_RELOAD, none: ['an.empty'] },
+  { name: 'audit log', view: () => import('@/views/platform/AuditView.vue'), path: '/platform/audit', storage: PLATFORM, reload: ROW_RELOAD, none: ['au.empty'] },
+  { name: 'tenants', view: () => import('@/views/platform/TenantsView.vue'), path: '/platform/tenants', storage: PLATFORM, reload: ROW_RELOAD, none: ['po.emptyTenants'] },
+  { name: 'platform orders', view: () => import('@/views/platform/OrdersView.vue'), path: '/platform/orders', storage: PLATFORM, reload: ROW_RELOAD, none: ['or.empty'] },
+  { name: 'withdrawals', view: () => import('@/views/platform/CommissionsView.vue'), path: '/platform/commission', storage: PLATFORM, reload: ROW_RELOAD, none: ['cm.emptyWd'] },
+  { name: 'commission ledger', view: () => import('@/views/platform/CommissionsView.vue'), path: '/platform/commission', storage: PLATFORM, tab: '.cm-tab[data-tab=ledger]', reload: ROW_RELOAD, none: ['cm.emptyLedger'] },
+  { name: 'portal records', view: () => import('@/views/portal/PortalRecordsView.vue'), path: '/portal/records', storage: PORTAL, reload: ROW_RELOAD, none: ['pt.emptyRecords'] },
+  { name: 'portal commission', view: () => import('@/views/portal/PortalCommissionView.vue'), path: '/portal/commission', storage: PORTAL, reload: ROW_RELOAD, none: ['cm.emptyLedger'] },
+  { name: 'portal withdrawals', view: () => import('@/views/portal/PortalWithdrawView.vue'), path: '/portal/withdraw', storage: PORTAL, reload: ROW_RELOAD, none: ['pt.emptyWithdrawals'] },
   { name: 'portal profile', view: () => import('@/views/portal/PortalProfileView.vue'), path: '/portal/profile', storage: PORTAL, reload: '.pp-load-error button', absent: ['.pp-form'] },
 ]
 
@@ -107,8 +127,8 @@ describe('a read that fails shows the error with a reload, never an empty state'
     ['{}', {}],
     ['an HTML page', '<!DOCTYPE html><html><body>Sign in to the network</body></html>'],
   ]
-  it.each(CASES.filter((c) => c.list).flatMap((c) => bodies.map(([what, body]) => [c.name, what, c, body] as const)))(
-    '%s: a list answered %s',
+  it.each(CASES.flatMap((c) => bodies.map(([what, body]) => [c.name, what, c, body] as const)))(
+    '%s: every read answered %s',
     async (_n, _w, c, body) => {
       await open(c, everyGet(body))
       expectFailedRead(c)

@@ -1,10 +1,12 @@
 // A read that holds no record is a failed read. Every read of a record or a
-// settings document that a page edits is fed `{}`, an HTML error page (what a
-// proxy or a captive portal sends with a 200), a list, an object of none of
-// the record's members and a 500: the reader rejects, errorText tells why,
-// and the page shows its error with a reload, keeps every control that sends
-// off, sends nothing when they are clicked, and saves again once a reload
-// read the record. The first table names the readers, the second the pages.
+// settings document that a page edits, or whose figures it shows, is fed
+// `{}`, an HTML error page (what a proxy or a captive portal sends with a
+// 200), a list, an object of none of the record's members and a 500: the
+// reader rejects and errorText tells why. A page that edits the record shows
+// its error with a reload, keeps every control that sends off, sends nothing
+// when they are clicked, and saves again once a reload read the record. The
+// first table names the readers, the second the editing pages (the pages of
+// figures are in failed-reads.test.ts).
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
 import type { Component } from 'vue'
@@ -66,9 +68,10 @@ interface Read {
   others?: Record<string, unknown>
 }
 
-/** Every read of a record or settings document that a page edits (or saves from). */
+/** Every read of a record or settings document that a page edits (or saves from), or whose figures it shows. */
 const READS: Read[] = [
   { name: 'admin.getTenantSettings', path: '/admin/settings', valid: { name: 'Acme' } },
+  { name: 'billing.getBillingSettings', path: '/admin/settings', valid: { credits_balance: 0 } },
   { name: 'ai.readAi', path: '/admin/settings', valid: { ai_settings: { enabled: true } }, others: { '/admin/models': { chat: [] } } },
   { name: 'hours.readHours', path: '/admin/settings', valid: { timezone: 'UTC' } },
   { name: 'channels.getChannel', args: [3], path: '/admin/channels/3', valid: { id: 3 } },
@@ -81,6 +84,14 @@ const READS: Read[] = [
   { name: 'account.getMe', path: '/auth/me', valid: { id: 2 } },
   { name: 'admin.groupMembers', args: [4], path: '/admin/groups/4/members', valid: { agents: [] } },
   { name: 'visitors.getVisitor', args: [9], path: '/agent/visitors/9', valid: { id: 9 } },
+  { name: 'reports.getOverview', path: '/admin/overview', valid: { non_admin_agents: 0 } },
+  { name: 'reports.getTenantReport', args: [7], path: '/admin/reports', valid: { trend: [] } },
+  { name: 'reports.getCustomerReport', args: [7], path: '/agent/reports/customers', valid: { total: 0 } },
+  { name: 'billing.getOverview', path: '/admin/account/overview', valid: { is_trial: true } },
+  { name: 'billing.getSmsPage', args: [1], path: '/admin/billing/sms', valid: { sms_balance: 0 } },
+  { name: 'data.getStorage', path: '/admin/storage', valid: { file_count: 0 } },
+  { name: 'platform-ops.readOverview', path: '/platform/overview', valid: { stats: {} } },
+  { name: 'platform-ops.readReport', args: [7], path: '/platform/reports', valid: { summary: {} } },
 ]
 
 describe('record readers refuse an answer that is not their record', () => {

@@ -327,7 +327,7 @@ describe('the reports page', () => {
     expect(texts('.rep-crm-source .empty-row')).toEqual([])
     expect($('.rep-load-error')).not.toBeNull()
     expect(cells('.rep-channels .rep-row')[0]).toMatch(/^Website/)
-    page!.http.on('GET', '/agent/reports/groups', { body: { items: [] } }).on('GET', '/agent/reports/customers', { body: {} })
+    page!.http.on('GET', '/agent/reports/groups', { body: { items: [] } }).on('GET', '/agent/reports/customers', { body: { total: 0 } })
     await click('.rep-load-error button')
     expect($('.rep-load-error')).toBeNull()
     expect(texts('.rep-groups .empty-row')).toEqual(['No group data'])
