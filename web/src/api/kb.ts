@@ -85,15 +85,20 @@ export async function deleteEntry(id: number): Promise<void> {
 
 /**
  * Finds an entry by id in the whole list (category 0, no keyword), page
- * after page from page 1, until it is found or the pages run out (a page
- * without items, or page × 20 reaching the total). null when none has it.
+ * after page from page 1, until it is found or the pages run out: a page
+ * that brings no entry not seen on an earlier page (none at all, or the same
+ * rows again under a total that claims more), or page × 20 reaching the
+ * total. null when none has it.
  */
 export async function findEntry(id: number, fetch: (q: EntryQuery) => Promise<EntryPage> = listEntries): Promise<KbEntry | null> {
+  const seen = new Set<string>()
   for (let page = 1; ; page++) {
     const answer = await fetch({ category: ALL_CATEGORIES, kw: '', page })
     const hit = answer.items.find((e) => Number(e.id) === id)
     if (hit) return hit
-    if (answer.items.length === 0 || page * KB_PAGE >= answer.total) return null
+    const before = seen.size
+    for (const e of answer.items) seen.add(String(e.id))
+    if (seen.size === before || page * KB_PAGE >= answer.total) return null
   }
 }
 

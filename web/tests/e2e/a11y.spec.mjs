@@ -626,12 +626,20 @@ describe('dialogs by keyboard', () => {
       await pressTo(page, 'Escape', '.create-btn', 'back to the opener')
       assert.equal(await page.locator('[data-modal="ticket-create"]').count(), 0)
 
-      // the ticket dialog from its row, named by its title
-      await page.locator('.ticket-row').first().focus()
+      // the ticket dialog from its row, named by its title: it opens before
+      // its ticket is read, holds the focus on itself meanwhile, and starts
+      // in its first field once the ticket is there
+      const row = page.locator('.ticket-row').first()
+      const read = `/api/agent/tickets/${await row.getAttribute('data-id')}`
+      const held = () => until(() => api.holding('GET', read) >= 1, 'the ticket read held')
+      api.setAnswer('GET', read, { hold: true, times: 1 })
+      await row.focus()
       await page.keyboard.press('Enter')
       const detail = '[data-modal="ticket-detail"]'
-      await page.locator(`${detail} .td-status`).waitFor()
-      await focusOn(page, `${detail} *`, 'into the ticket dialog')
+      await held()
+      await focusOn(page, detail, 'the dialog while its ticket is read')
+      api.release('GET', read)
+      await focusOn(page, `${detail} .td-status`, 'its first field once the ticket is there')
       const title = (await page.locator(`${detail} .td-title`).innerText()).trim()
       assert.deepEqual(await namesOf(page, [detail]), { [detail]: title })
       await keepsFocus(page, detail, 14)
@@ -642,6 +650,16 @@ describe('dialogs by keyboard', () => {
       await pressTo(page, 'Escape', `${detail} .td-delete`, 'back into the dialog')
       await pressTo(page, 'Escape', '.ticket-row:first-child', 'back to the row')
       assert.equal(await page.locator(detail).count(), 0)
+      // a focus the user moved while the ticket was read stays where they put it
+      api.setAnswer('GET', read, { hold: true, times: 1 })
+      await page.keyboard.press('Enter')
+      await held()
+      await focusOn(page, detail, 'the dialog while its ticket is read')
+      await pressTo(page, 'Tab', `${detail} .m-close`)
+      api.release('GET', read)
+      await page.locator(`${detail} .td-status`).waitFor()
+      await focusOn(page, `${detail} .m-close`, 'still on ✕ once the ticket is there')
+      await pressTo(page, 'Escape', '.ticket-row:first-child', 'back to the row')
       assert.deepEqual(errors, [])
     } finally {
       await context.close()

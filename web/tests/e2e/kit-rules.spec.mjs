@@ -3,8 +3,9 @@
 // in a list answer never blanks a page, a huge total keeps the pager a
 // handful of links, a failed reload under a new filter shows its error and
 // none of the old rows, a page emptied by a restore gives way to the one
-// before, rows that open on click open from the keyboard, and a control in
-// a row's actions keeps its width whatever the name it shows.
+// before, rows that open on click open from the keyboard, a control in a
+// row's actions keeps its width whatever the name it shows, and a failed
+// read's Reload reads once however often it is pressed while it runs.
 import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { tenantSession, until, useRig } from './rig.mjs'
@@ -176,6 +177,29 @@ describe('kit rules on the pages', () => {
           .map((td) => td.className),
       )
       assert.deepEqual(covered, [])
+      assert.deepEqual(errors, [])
+    } finally {
+      await context.close()
+    }
+  })
+
+  it("a failed read's Reload is inert while its read runs: a double click reads once (the export jobs)", async () => {
+    const path = '/api/admin/data-export'
+    const reads = () => rig.requestsTo('GET', path).length
+    rig.api.setAnswer('GET', path, { status: 500, body: { message: 'Export store down' }, times: 1 })
+    const { context, page, errors } = await rig.open('#/merchant/data', { storage: tenantSession(rig.api) })
+    try {
+      const reload = page.locator('.dx-load-error button')
+      await reload.waitFor()
+      const before = reads()
+      rig.api.setAnswer('GET', path, { hold: true })
+      await reload.dblclick()
+      await until(() => rig.api.holding('GET', path) >= 1, 'the read held')
+      assert.equal(await reload.isDisabled(), true)
+      rig.api.setAnswer('GET', path, null)
+      rig.api.release('GET', path)
+      await page.locator('.dx-load-error').waitFor({ state: 'detached' })
+      assert.equal(reads() - before, 1)
       assert.deepEqual(errors, [])
     } finally {
       await context.close()

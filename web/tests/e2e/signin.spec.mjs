@@ -106,6 +106,48 @@ describe('sign-in lands by account', () => {
   })
 })
 
+describe('two-factor code cells', () => {
+  // [step, how it is reached]: the agents' step and the platform operators' share the cells
+  const steps = [
+    ['the two-factor step', async (page) => {
+      await passwordSignIn(page, 'totp', 'demo1234')
+      await waitHash(page, '#/totp')
+    }, '#/login'],
+    ["the platform operators' step", async (page) => {
+      await page.locator('#p-user').fill('root')
+      await page.locator('#p-password').fill('demo1234')
+      await page.locator('#p-password').press('Enter')
+      await waitHash(page, '#/platform/totp')
+    }, '#/platform/login'],
+  ]
+  const cellsOf = (page) => page.locator('.code-cell').evaluateAll((cells) => cells.map((c) => c.value))
+  const focusOn = (page, cell) => page.waitForFunction((n) => document.activeElement?.matches(`.code-cell[aria-label="${n}"]`) === true, cell)
+
+  for (const [step, reach, hash] of steps) {
+    it(`${step}: Backspace in an empty cell goes back and leaves the digit there; in a full one it clears that digit`, async () => {
+      const { context, page, errors } = await open({ hash })
+      try {
+        await reach(page)
+        await page.locator('.code-cell').first().focus()
+        await page.keyboard.type('123')
+        await focusOn(page, '4')
+        await page.keyboard.press('Backspace')
+        await focusOn(page, '3')
+        assert.deepEqual(await cellsOf(page), ['1', '2', '3', '', '', ''])
+        await page.keyboard.press('Backspace')
+        await page.waitForFunction(() => document.querySelectorAll('.code-cell')[2].value === '')
+        await focusOn(page, '3')
+        await page.keyboard.press('Backspace')
+        await focusOn(page, '2')
+        assert.deepEqual(await cellsOf(page), ['1', '2', '', '', '', ''])
+        assert.deepEqual(errors, [])
+      } finally {
+        await context.close()
+      }
+    })
+  }
+})
+
 describe('refusals', () => {
   it('a wrong password shows the server message under the form', async () => {
     const { context, page } = await open()

@@ -56,4 +56,21 @@ describe('the editor finds its entry page by page', () => {
     expect(await findEntry(999, fetch)).toBeNull()
     expect(fetch).toHaveBeenCalledTimes(2)
   })
+
+  // A list whose pages bring back rows already seen under a total that claims
+  // more (a server that ignores the page) ends at the first page that brings
+  // no entry not seen before; `page` gives the rows of each page asked for.
+  // A read past 50 pages answers nothing, so a search that walks on fails
+  // here instead of running without end.
+  it.each([
+    ['every page repeats page 1 under a total of 10⁹', 999, (_p: number) => entries.slice(0, 20), 2, null],
+    ['page 3 repeats page 2 under a total of 10⁹', 999, (p: number) => entries.slice(p === 1 ? 0 : 20, p === 1 ? 20 : 40), 3, null],
+    ['pages that repeat all but one row go on', 124, (p: number) => entries.slice(p - 1, p + 19), 6, 'E25'],
+    ['page 2 repeats page 1 with the ids as text', 999, (p: number) => entries.slice(0, 20).map((e) => ({ ...e, id: p === 1 ? e.id : String(e.id) })), 2, null],
+  ] as const)('%s', async (_w, id, rows, reads, title) => {
+    const fetch = vi.fn(async (q: EntryQuery) => ({ items: q.page > 50 ? [] : (rows(q.page) as KbEntry[]), total: 1e9 }))
+    const found = await findEntry(id, fetch)
+    expect(found?.title ?? null).toBe(title)
+    expect(fetch).toHaveBeenCalledTimes(reads)
+  })
 })

@@ -3,7 +3,7 @@
 // of which only the newest answer counts, saving a settings document, the tab
 // row, the failed-read box and the on/off switch.
 import { describe, expect, it } from 'vitest'
-import { mount } from '@vue/test-utils'
+import { flushPromises, mount } from '@vue/test-utils'
 import { translate } from '@/i18n'
 import { latestRead } from '@/kit/latest'
 import LoadError from '@/kit/LoadError.vue'
@@ -152,11 +152,29 @@ describe('TabBar, LoadError and ToggleSwitch', () => {
     w.unmount()
   })
 
-  it('LoadError: the message in the given text, a reload button off while busy', async () => {
-    const w = mount(LoadError, { props: { error: 'Server busy' }, ...g })
+  it('LoadError: the message in the given text, a reload button off while busy and while the read it started runs', async () => {
+    let held = deferred()
+    let reloads = 0
+    const onReload = () => {
+      reloads++
+      return held.promise
+    }
+    const w = mount(LoadError, { props: { error: 'Server busy', onReload }, ...g })
     expect(w.find('span').text()).toBe(translate('common.loadFailed', { msg: 'Server busy' }))
-    await w.find('button').trigger('click')
-    expect(w.emitted('reload')).toHaveLength(1)
+    const button = w.find('button').element as HTMLButtonElement
+    button.click()
+    button.click() // before the button is drawn disabled
+    await flushPromises()
+    expect(reloads).toBe(1)
+    expect(button.disabled).toBe(true)
+    held.reject(new Error('down'))
+    await flushPromises()
+    expect(button.disabled).toBe(false)
+    held = deferred()
+    button.click()
+    expect(reloads).toBe(2)
+    held.resolve()
+    await flushPromises()
     await w.setProps({ busy: true, textKey: 'ts.readFailed' })
     expect(w.find('span').text()).toBe(translate('ts.readFailed', { msg: 'Server busy' }))
     expect((w.find('button').element as HTMLButtonElement).disabled).toBe(true)

@@ -166,6 +166,16 @@ describe('price editor', () => {
     expect(sent(p, 'PUT', '/platform/plans/1/prices')).toHaveLength(0)
   })
 
+  it('the focus starts in the first row once the prices are read', async () => {
+    await open('Plans', '/platform/plans', (http) =>
+      http
+        .on('GET', '/platform/plans', { body: { items: [{ id: 1, name: 'Basic', price_cents: 100, max_agents: 5, max_channels: 3, duration_months: 12, gift_credits: 0, sort: 1, enabled: true }] } })
+        .on('GET', '/platform/plans/1/prices', { body: { items: [{ currency: 'USD', price_cents: 4900, enabled: true }] } }),
+    )
+    await click('.pl-row[data-id="1"] .pl-prices')
+    expect(document.activeElement).toBe($('.pr-row .pr-cur'))
+  })
+
   it('saves every row as cents and closes', async () => {
     const p = await open('Plans', '/platform/plans', (http) =>
       http

@@ -475,6 +475,19 @@ describe('knowledge-base editor: an entry the list does not hold', () => {
     await idle()
     expect(writes(p)).toEqual([])
   })
+
+  it('a list that answers the same rows on every page under a huge total: two reads, then "not found" with its reload', async () => {
+    // past page 50 the list answers nothing, so a walk without end fails here instead of hanging
+    const p = await openKb((n) => (n > 50 ? { items: [], total: 0 } : { items: pageOf(30, 1).items, total: 1e12 }))
+    const reads = () => p.http.count('GET', '/agent/kb/entries')
+    expect(reads()).toBe(2)
+    expect($('.kbe-not-found')!.textContent).toContain(translate('kb.entryNotFound'))
+    expect(save().disabled).toBe(true)
+    await click('.kbe-not-found button')
+    expect(reads()).toBe(4)
+    expect($('.kbe-not-found')).not.toBeNull()
+    expect(writes(p)).toEqual([])
+  })
 })
 
 describe('the idle lock reads its minutes from the tenant settings', () => {

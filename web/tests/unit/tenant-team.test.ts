@@ -217,6 +217,18 @@ describe('groups', () => {
     expect(document.querySelector('[data-modal="group-members"]')).toBeNull()
   })
 
+  it('members: the focus waits on the dialog while they are read, then starts on the first box', async () => {
+    await open()
+    await tab('groups')
+    const release = http.hold('GET', '/admin/groups/1/members')
+    await act(1, 'members')
+    const dialog = $('[data-modal="group-members"]')
+    expect(document.activeElement).toBe(dialog)
+    release({ body: { agents: AGENTS, members: [] } })
+    await settle()
+    expect(document.activeElement).toBe(dialog.querySelector('.gm-join:not(:disabled)'))
+  })
+
   it('members: a late answer for the group left behind never shows; a failed read cannot be saved', async () => {
     await open()
     await tab('groups')

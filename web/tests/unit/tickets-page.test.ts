@@ -184,3 +184,23 @@ describe('ticket detail', () => {
     expect($('[data-modal="ticket-detail"]')).toBeNull()
   })
 })
+
+describe('the ticket dialog and the focus', () => {
+  // The dialog opens before its ticket is read: the focus waits on the box,
+  // then goes to its first field — unless the user moved it meanwhile.
+  it.each([
+    ['left alone while the ticket is read: the status select once it is there', false, '#td-status'],
+    ['moved to ✕ while the ticket is read: it stays there', true, '.m-close'],
+  ])('%s', async (_w, moved, where) => {
+    page = await mountPage(TicketsView, { path: '/app/tickets', routes })
+    const release = page.http.hold('GET', '/agent/tickets/1')
+    await click('.ticket-row[data-id="1"]')
+    const box = $('[data-modal="ticket-detail"]')!
+    expect(document.activeElement).toBe(box)
+    if (moved) $('[data-modal="ticket-detail"] .m-close')!.focus()
+    release({ body: ticket(1) })
+    await idle()
+    expect($('#td-status')).not.toBeNull()
+    expect(document.activeElement).toBe($(`[data-modal="ticket-detail"] ${where}`))
+  })
+})

@@ -97,6 +97,8 @@ export interface JobList {
   jobs: Ref<DataExportJob[]>
   /** errorText of the last read when it failed ("" after one that succeeded) */
   error: Ref<string>
+  /** the latest read is on its way (the Reload is inert meanwhile) */
+  busy: Ref<boolean>
   /** Reads the list now (any re-read still waiting is dropped for it). */
   refresh(): Promise<void>
   /** The page is left: no re-read any more, answers on their way are dropped. */
@@ -115,6 +117,7 @@ export interface JobList {
 export function followJobs(read: () => Promise<DataExportJob[]>, delayMs = 3000): JobList {
   const jobs = ref<DataExportJob[]>([])
   const error = ref('')
+  const busy = ref(false)
   let timer: ReturnType<typeof setTimeout> | null = null
   let seq = 0
   let stopped = false
@@ -128,16 +131,19 @@ export function followJobs(read: () => Promise<DataExportJob[]>, delayMs = 3000)
     if (stopped) return
     clear()
     const mine = ++seq
+    busy.value = true
     let list: DataExportJob[]
     try {
       list = await read()
     } catch (e) {
       if (mine !== seq) return
+      busy.value = false
       clear()
       error.value = errorText(e)
       return
     }
     if (stopped || mine !== seq) return
+    busy.value = false
     jobs.value = list
     error.value = ''
     clear()
@@ -152,10 +158,12 @@ export function followJobs(read: () => Promise<DataExportJob[]>, delayMs = 3000)
   return {
     jobs,
     error,
+    busy,
     refresh,
     stop() {
       stopped = true
       seq++
+      busy.value = false
       clear()
     },
     pending: () => timer !== null,
