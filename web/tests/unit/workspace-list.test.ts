@@ -91,3 +91,23 @@ describe('switching tabs', () => {
     expect(shownIds()).toEqual([2])
   })
 })
+
+describe('the reload of a failed list', () => {
+  it('is inert while its read runs: a burst of presses sends one read', async () => {
+    http.on('GET', '/agent/conversations/my', { status: 500, body: { message: 'List down' } })
+    await start()
+    const reload = () => wrapper!.find('.ws-list-error button')
+    expect(reload().attributes('disabled')).toBeUndefined()
+    const before = http.count('GET', '/agent/conversations/my')
+    const release = http.hold('GET', '/agent/conversations/my')
+    await reload().trigger('click')
+    expect(reload().attributes('disabled')).toBeDefined()
+    await reload().trigger('click')
+    await reload().trigger('click')
+    expect(http.count('GET', '/agent/conversations/my')).toBe(before + 1)
+    release({ status: 500, body: { message: 'Still down' } })
+    await settle()
+    expect(reload().attributes('disabled')).toBeUndefined()
+    expect(wrapper!.find('.ws-list-error').text()).toContain('Still down')
+  })
+})

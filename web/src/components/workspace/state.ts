@@ -108,6 +108,8 @@ export interface WorkspaceState {
   rowsTab: Tab | null
   /** errorText of the failed load that emptied the list ("" after a load that succeeded) */
   listError: string
+  /** the newest list load is on its way (the list's Reload is inert meanwhile) */
+  listBusy: boolean
   counts: { mine: number; queue: number }
   filters: ListFilters
   open: Conversation | null
@@ -155,6 +157,7 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     rows: markRaw([]),
     rowsTab: null,
     listError: '',
+    listBusy: false,
     counts: { mine: 0, queue: 0 },
     filters: { status: -1, assignee: '', channel: 0, keyword: '', page: 1 },
     open: null,
@@ -212,6 +215,7 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     const seq = ++listSeq
     const tab = state.tab
     const f = state.filters
+    state.listBusy = true
     try {
       const rows =
         tab === 'my'
@@ -231,6 +235,8 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
       state.rows = markRaw([])
       state.rowsTab = tab
       state.listError = errorText(e)
+    } finally {
+      if (seq === listSeq) state.listBusy = false
     }
   }
 
