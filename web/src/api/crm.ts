@@ -9,6 +9,7 @@ import { downloadFile } from '@/kit/download'
 import { count, enc, items, numbered, paged, readRecord, record, records, texts } from '@/kit/answer'
 import { translate } from '@/i18n'
 import type { Message } from './workspace'
+import { readMessage } from './ws'
 
 // ---- records ----
 
@@ -529,7 +530,7 @@ export async function listTimeline(customerId: number | string, page: number, ki
 
 /** A conversation's messages as the timeline unfolds them (internal notes dropped). */
 export async function conversationMessages(conversationId: number): Promise<Message[]> {
-  const list = items<Message>((await apiClient.get(`/agent/conversations/${enc(conversationId)}/messages`)).data)
+  const list = items<Message>((await apiClient.get(`/agent/conversations/${enc(conversationId)}/messages`)).data).map(readMessage)
   return list.filter((m) => !m.private)
 }
 

@@ -89,11 +89,11 @@ export async function getVisitor(id: number): Promise<Visitor> {
 }
 
 export async function listVisitorConversations(id: number): Promise<VisitorConversation[]> {
-  return items<VisitorConversation>((await apiClient.get(`/agent/visitors/${enc(id)}/conversations`)).data)
+  return items<VisitorConversation>((await apiClient.get(`/agent/visitors/${enc(id)}/conversations`)).data).map(numbered('status'))
 }
 
 export async function listVisitorTickets(id: number): Promise<VisitorTicket[]> {
-  return items<VisitorTicket>((await apiClient.get(`/agent/visitors/${enc(id)}/tickets`)).data)
+  return items<VisitorTicket>((await apiClient.get(`/agent/visitors/${enc(id)}/tickets`)).data).map(numbered('status'))
 }
 
 /** Changes exactly one of the contact fields or the note (the workspace also sends `name`). */

@@ -2,6 +2,7 @@
 // `Message`. Every function returns the answer's useful part and rejects
 // unchanged on failure (the caller decides what a failure shows).
 import { apiClient } from './http'
+import { readMessage } from './ws'
 import { count, enc, isRecord, items, numbered, record, records } from '@/kit/answer'
 
 /** Conversation status: 0 AI handling, 1 queued, 2 with an agent, 3 resolved. */
@@ -148,9 +149,11 @@ export async function getConversation(id: number): Promise<Conversation> {
   const raw = (await apiClient.get(`/agent/conversations/${enc(id)}`)).data as Conversation | null
   if (!raw || typeof raw !== 'object') throw new Error('empty conversation answer')
   const data = numbered<Conversation>('status')(raw)
-  // the linked customer's tags are a list the side panel draws
+  // the linked customer's tags are a list the side panel draws, its to-dos a count it shows unless 0
   const c = data.customer
-  return isRecord(c) && Array.isArray(c.tags) ? { ...data, customer: { ...c, tags: records(c.tags) } } : data
+  if (!isRecord(c)) return data
+  const customer = numbered<Record<string, unknown>>('todo_count')(c)
+  return { ...data, customer: Array.isArray(c.tags) ? { ...customer, tags: records(c.tags) } : customer }
 }
 
 export async function claimConversation(id: number): Promise<void> {
@@ -159,13 +162,13 @@ export async function claimConversation(id: number): Promise<void> {
 
 export async function takeOver(id: number): Promise<Partial<Conversation>> {
   const data = (await apiClient.post(`/agent/conversations/${enc(id)}/takeover`)).data
-  return data && typeof data === 'object' ? (data as Partial<Conversation>) : {}
+  return isRecord(data) ? numbered<Partial<Conversation>>('status')(data) : {}
 }
 
 /** A page of messages, newest first; `beforeId` for the page before that message. */
 export async function listMessages(id: number, beforeId?: number | string): Promise<Message[]> {
   const config = beforeId === undefined ? undefined : { params: { before_id: beforeId } }
-  return items<Message>((await apiClient.get(`/agent/conversations/${enc(id)}/messages`, config)).data)
+  return items<Message>((await apiClient.get(`/agent/conversations/${enc(id)}/messages`, config)).data).map(readMessage)
 }
 
 export async function fileUrl(fileId: number): Promise<string> {
@@ -208,7 +211,7 @@ export async function sendText(id: number, content: string, isPrivate: boolean, 
     .data as (Message & { warning?: unknown }) | null
   if (data && typeof data === 'object' && typeof data.warning === 'string' && data.warning !== '') return { warning: data.warning }
   if (!data || typeof data !== 'object') throw new Error('empty message answer')
-  return { message: data }
+  return { message: readMessage(data) }
 }
 
 /** What the server kept of an uploaded file. */
@@ -272,7 +275,7 @@ export async function resolveConversation(id: number): Promise<void> {
 export async function reopenConversation(id: number): Promise<Conversation> {
   const data = (await apiClient.post(`/agent/conversations/${enc(id)}/reopen`)).data as Conversation | null
   if (!data || typeof data !== 'object') throw new Error('empty conversation answer')
-  return data
+  return numbered<Conversation>('status')(data)
 }
 
 /** Returns a conversation to the queue; `note` may be empty. */
@@ -293,7 +296,7 @@ export interface AgentGroup {
 }
 
 export async function listGroups(): Promise<AgentGroup[]> {
-  return items<AgentGroup>((await apiClient.get('/agent/groups')).data)
+  return items<AgentGroup>((await apiClient.get('/agent/groups')).data).map(numbered('online_count', 'member_count'))
 }
 
 /** Moves a conversation into a group's queue; true when nobody of the group is online. */
@@ -314,7 +317,7 @@ export interface GroupMember {
 }
 
 export async function listGroupMembers(): Promise<GroupMember[]> {
-  return items<GroupMember>((await apiClient.get('/agent/group/members')).data).map(numbered('role'))
+  return items<GroupMember>((await apiClient.get('/agent/group/members')).data).map(numbered('availability'))
 }
 
 /** Assigns a queued conversation: `leader` uses the group leader's call, else the administrator's. */

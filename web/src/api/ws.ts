@@ -18,9 +18,14 @@
 // until the socket opens, and again from a drop until a reconnect opens it;
 // "off" before the first connect and after `disconnect`. What the page shows
 // as live (the agent's availability) must not claim a link that is down.
+//
+// The members of a frame that the console compares as numbers (who sent a
+// message and what it holds, whose presence and which state) are read here,
+// as the frame comes in, through the same number reader as the REST records
+// ("1" → 1): every callback gets them as numbers.
 import { wsBase } from '@/shell'
 import { LS, lsGet } from '@/storage'
-import { isRecord, records } from '@/kit/answer'
+import { isRecord, numbered, records } from '@/kit/answer'
 
 /** Every frame, in both directions: a type and its data. */
 export interface WsFrame<T = unknown> {
@@ -69,6 +74,32 @@ export function backoffMs(retry: number): number {
 }
 
 const WS_PATH = '/ws/agent'
+
+/**
+ * A message (pushed, replayed or listed over REST) with `sender_kind` and
+ * `content_type` read as numbers when they came as text ("1" → 1); anything
+ * else as it came.
+ */
+export function readMessage<T>(m: T): T {
+  return isRecord(m) ? numbered<T>('sender_kind', 'content_type')(m) : m
+}
+
+const readPresence = numbered<unknown>('subject_kind', 'state')
+
+/** A frame's data with the members the console compares as numbers read as numbers. */
+export function readFrame(t: string, d: unknown): unknown {
+  if (!isRecord(d)) return d
+  switch (t) {
+    case 'msg.new':
+      return readMessage(d)
+    case 'sync.batch':
+      return Array.isArray(d.messages) ? { ...d, messages: records(d.messages).map(readMessage) } : d
+    case 'presence':
+      return readPresence(d)
+    default:
+      return d
+  }
+}
 
 function msgId(m: unknown): number {
   const id = m && typeof m === 'object' ? Number((m as { id?: unknown }).id) : NaN
@@ -127,20 +158,21 @@ export function createWsClient(): WsClient {
       return
     }
     if (!frame || typeof frame !== 'object' || typeof frame.t !== 'string') return
-    const { t, d } = frame
+    const t = frame.t
+    const d = readFrame(t, frame.d)
     if (t === 'msg.new') {
       raise(msgId(d))
     } else if (t === 'sync.batch') {
       if (isRecord(d) && Array.isArray(d.messages)) {
         const meta: ReplayMeta = { replay: true, downSince }
-        for (const m of records(d.messages)) {
+        for (const m of d.messages) {
           raise(msgId(m))
           call('msg.new', m, meta)
         }
       }
     }
     call(t, d)
-    call('*', frame)
+    call('*', d === frame.d ? frame : { ...frame, d })
   }
 
   function detach(s: WebSocket): void {

@@ -721,6 +721,56 @@ describe('dialogs by keyboard', () => {
 })
 
 describe('the workspace by keyboard and screen reader', () => {
+  it('after Resolve or Transfer the focus goes to the row that takes the place of the one that left, else to the list', async () => {
+    api.reset({
+      conversations: [1, 2, 3].map((id) => ({ id, status: 2, assignee_id: 2, visitor_name: ['Ann', 'Ben', 'Cat'][id - 1] })),
+      messages: [1, 2, 3].map((id) => ({ conversation_id: id, content: `hello ${id}`, age_s: 100 * id })),
+    })
+    const { context, page, errors } = await openAs('#/app', tenantSession(api, { userId: 2 }))
+    try {
+      const row = (id) => `.conv-row[data-conv-id="${id}"] .conv-open`
+      const action = (name) => page.locator(`.hd-actions [data-action="${name}"]`)
+      const openByKeyboard = async (id) => {
+        await page.locator(row(id)).focus()
+        await page.keyboard.press('Enter')
+        await page.locator(`.chat-hd[data-conv-id="${id}"]`).waitFor()
+      }
+      await page.locator('.rows[data-count="3"]').waitFor()
+
+      // Ben, the second of three, resolved: Cat's row is in its place
+      await openByKeyboard(2)
+      await action('resolve').focus()
+      await page.keyboard.press('Enter')
+      await focusOn(page, row(3), 'after resolving the second row')
+      assert.equal(await page.locator('.rows').getAttribute('data-count'), '2')
+
+      // Ann, the first, transferred from the dialog: Cat's row again
+      await openByKeyboard(1)
+      await action('transfer').focus()
+      await page.keyboard.press('Enter')
+      const dlg = page.locator('.modal[data-modal="transfer"]')
+      await focusOn(page, '.modal[data-modal="transfer"] .tf-agent', 'the transfer dialog')
+      await dlg.locator('.tf-agent').selectOption('1')
+      await dlg.locator('.tf-confirm').focus()
+      await page.keyboard.press('Enter')
+      await focusOn(page, row(3), 'after transferring the first row')
+      assert.equal(await dlg.count(), 0)
+
+      // Cat, the last one left, resolved: no row takes its place, the list has the focus
+      await openByKeyboard(3)
+      await action('resolve').focus()
+      await page.keyboard.press('Enter')
+      await focusOn(page, 'aside.conv-list', 'after resolving the only row')
+      await page.locator('.rows .empty').waitFor()
+      // and the next Tab stays in the list (its tabs), not the side bar
+      await page.keyboard.press('Tab')
+      await focusOn(page, '.conv-list .ws-tab', 'the Tab after')
+      assert.deepEqual(errors, [])
+    } finally {
+      await context.close()
+    }
+  })
+
   it('rows open on Space and Enter, the composer’s file button opens the chooser, new messages are read out', async () => {
     const { context, page, errors } = await openAs('#/app', tenantSession(api, { userId: 2 }))
     // listened for from the start: the page's file choosers are then caught, never shown

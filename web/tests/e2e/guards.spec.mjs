@@ -4,9 +4,9 @@
 // order A paid, resetting tenant A's administrator password, uploading tenant
 // A's invoice, each answered while B's dialog is open); a control that sends is
 // inert while its request runs (double clicks and double Enters on a
-// representative set, counted at the server); and nothing is saved over what
-// failed to load (the profile, the workspace's visitor note) nor over what was
-// typed while a save ran (the channel page).
+// representative set, and the workspace's Reloads, counted at the server);
+// and nothing is saved over what failed to load (the profile, the workspace's
+// visitor note) nor over what was typed while a save ran (the channel page).
 import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { operatorSession, tenantSession, toast, until, useRig } from './rig.mjs'
@@ -194,6 +194,38 @@ describe('a control that sends is inert while its request runs', () => {
           settled: () => page.locator('.rows .conv-row[data-conv-id="3"]').waitFor({ state: 'detached' }),
         })
         assert.equal(await page.locator('.ui-toast.is-error').count(), 0, 'no "already claimed"')
+      },
+      asAgent(),
+    )
+  })
+
+  it("workspace: the Reload of a failed list and of the side panel's failed read each read once", async () => {
+    const list = '/api/agent/conversations/my'
+    const visitor = `/api/agent/visitors/${api.state.conversations.find((c) => c.id === 1).visitor_id}`
+    // the list read and the counters' read of the page's start both fail
+    api.setAnswer('GET', list, { status: 500, body: { message: 'list store down' }, times: 2 })
+    await onPage(
+      '#/app',
+      async (page) => {
+        const listReload = page.locator('.ws-list-error button')
+        await listReload.waitFor()
+        await sendsOnce('GET', list, {
+          act: () => listReload.dblclick(),
+          control: listReload,
+          settled: () => page.locator('.rows .conv-row[data-conv-id="1"]').waitFor(),
+        })
+        assert.equal(await page.locator('.ws-list-error').count(), 0)
+
+        api.setAnswer('GET', visitor, { status: 500, body: { message: 'visitor store down' }, times: 1 })
+        await page.locator('.conv-row[data-conv-id="1"]').click()
+        const panelReload = page.locator('.sp-load-error button')
+        await panelReload.waitFor()
+        await sendsOnce('GET', visitor, {
+          act: () => panelReload.dblclick(),
+          control: panelReload,
+          settled: () => page.locator('.sp-region').waitFor(),
+        })
+        assert.equal(await page.locator('.sp-load-error').count(), 0)
       },
       asAgent(),
     )

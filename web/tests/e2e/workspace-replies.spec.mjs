@@ -306,3 +306,61 @@ describe('alerts after a reconnect', () => {
     }
   })
 })
+
+describe('kinds sent as text', () => {
+  // who sent it and what it holds, as text → how the row is drawn and what it says; a visitor's live message sounds the tone
+  const leave = { leave: true, contact: 'ann@example.com' }
+  const table = [
+    ["the agent's own (another device)", '1', '0', 'me', (t) => t],
+    ['the AI', '2', '0', 'ai', (t) => t],
+    ['a system notice', '3', '4', 'sys', (t) => t],
+    ['the visitor', '0', '0', 'visitor', (t) => t],
+    ['an offline message', '0', '3', 'visitor', (t) => `[Message] ${t} (contact: ann@example.com)`],
+  ]
+  const attrsOf = (content_type) => (content_type === '3' ? leave : {})
+  const toning = table.filter(([, sender_kind]) => sender_kind === '0').length
+
+  it('a listed thread and live frames draw every message by its kind; only the visitor’s live ones sound', async () => {
+    api.reset({
+      conversations: [{ id: 1, status: 2, assignee_id: 2, visitor_name: 'Ann' }],
+      messages: table.map(([what, sender_kind, content_type], i) => ({
+        id: i + 1,
+        conversation_id: 1,
+        sender_kind,
+        sender_id: sender_kind === '1' ? 2 : 0,
+        content_type,
+        attrs: attrsOf(content_type),
+        content: `listed: ${what}`,
+        age_s: 600 - i,
+      })),
+    })
+    await until(() => api.sockets().length === 0, 'no earlier sockets')
+    const { context, page, errors } = await openWorkspace()
+    try {
+      await openConv(page, 1)
+      await until(() => api.sockets().length === 1, 'connected')
+      const row = (id) => page.locator(`.msg-row[data-msg-id="${id}"]`)
+      const text = (id) => row(id).locator('.pill, .m-text').first().innerText()
+      for (const [i, [what, , , drawn, says]] of table.entries()) {
+        assert.equal(await row(i + 1).getAttribute('data-variant'), drawn, `listed: ${what}`)
+        assert.equal(await text(i + 1), says(`listed: ${what}`), `listed: ${what}`)
+      }
+
+      const tones = () => page.evaluate(() => window.__tones)
+      // frame by frame, the visitor's last: once theirs have sounded every earlier frame was alerted or not
+      for (const [i, [what, sender_kind, content_type, drawn, says]] of table.entries()) {
+        const id = 100 + i
+        const d = { id, conversation_id: 1, sender_kind, content_type, attrs: attrsOf(content_type), content: `live: ${what}`, private: false, created_at: new Date().toISOString() }
+        api.push({ t: 'msg.new', d }, { userId: 2 })
+        await row(id).waitFor()
+        assert.equal(await row(id).getAttribute('data-variant'), drawn, `live: ${what}`)
+        assert.equal(await text(id), says(`live: ${what}`), `live: ${what}`)
+      }
+      await until(async () => (await tones()) >= toning, 'the visitor’s tones')
+      assert.equal(await tones(), toning, 'no tone for the agent’s, the AI’s or a notice')
+      assert.deepEqual(errors, [])
+    } finally {
+      await context.close()
+    }
+  })
+})

@@ -181,7 +181,7 @@ afterEach(() => {
 
 describe('alert decision', () => {
   // sender_kind, private, availability, sound_on, desktop_notify, page in front, desktop → tones, notifications
-  type Row = [string, number, boolean, number, boolean, boolean, boolean, boolean, number, number]
+  type Row = [string, number | string, boolean, number, boolean, boolean, boolean, boolean, number, number]
   const table: Row[] = [
     ['visitor, in front: tone only', 0, false, 0, true, true, true, false, 1, 0],
     ['visitor, in front, desktop: tone only', 0, false, 0, true, true, true, true, 1, 0],
@@ -196,6 +196,12 @@ describe('alert decision', () => {
     ['AI message: nothing', 2, false, 0, true, true, false, true, 0, 0],
     ['system message: nothing', 3, false, 0, true, true, false, false, 0, 0],
     ['private note: nothing', 0, true, 0, true, true, false, false, 0, 0],
+    // the kind sent as text is read as the number
+    ['visitor sent as "0": tone and notification', '0', false, 0, true, true, false, false, 1, 1],
+    ['visitor sent as "0", desktop: tone and shell notification', '0', false, 0, true, true, false, true, 1, 1],
+    ['agent sent as "1": nothing', '1', false, 0, true, true, false, false, 0, 0],
+    ['AI sent as "2": nothing', '2', false, 0, true, true, false, false, 0, 0],
+    ['system sent as "3": nothing', '3', false, 0, true, true, false, false, 0, 0],
   ]
   it.each(table)('%s', async (_n, sender, priv, avail, sound, notify, inFront, desktop, tones, notes) => {
     const w = await setup({ desktop, availability: avail, inFront, me: { sound_on: sound, desktop_notify: notify } })

@@ -273,6 +273,25 @@ describe('actions', () => {
     expect([ws!.state.dialogs.transfer, actions.state.transferTab, ws!.state.open]).toEqual([false, 'agent', null])
   })
 
+  it('statuses, counts and availabilities sent as text are read as numbers: reopen, take-over, groups, members', async () => {
+    const text = (v: number) => String(v) as unknown as number
+    await start(row(1, { status: 3 }))
+    http.on('POST', '/agent/conversations/1/reopen', { body: row(1, { status: text(2) }) })
+    await actions.reopen()
+    expect(ws!.state.open?.status).toBe(2)
+    ws!.state.open = { ...ws!.state.open!, status: 0 }
+    http.on('POST', '/agent/conversations/1/takeover', { body: { status: '2', assignee_id: String(ME) } })
+    await actions.takeover()
+    expect(ws!.state.open?.status).toBe(2)
+    http.on('GET', '/agent/groups', { body: { items: [{ id: 3, name: 'Sales', online_count: '0', member_count: '5' }] } })
+    actions.showGroupTab()
+    await settle()
+    expect(actions.state.groups).toMatchObject([{ online_count: 0, member_count: 5 }])
+    http.on('GET', '/agent/group/members', { body: { items: [{ id: 9, name: 'Bo', availability: '1' }] } })
+    await actions.openGroupMembers()
+    expect(actions.state.members.map((m) => availabilityOf(m.availability).key)).toEqual(['top.busy'])
+  })
+
   it('a failed group load leaves the groups shown', async () => {
     await start(row(1))
     http.on('GET', '/agent/groups', { body: { items: [{ id: 3, name: 'Sales', online_count: 1, member_count: 2 }] } })

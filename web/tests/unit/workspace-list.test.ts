@@ -91,3 +91,70 @@ describe('switching tabs', () => {
     expect(shownIds()).toEqual([2])
   })
 })
+
+describe('the reload of a failed list', () => {
+  it('is inert while its read runs: a burst of presses sends one read', async () => {
+    http.on('GET', '/agent/conversations/my', { status: 500, body: { message: 'List down' } })
+    await start()
+    const reload = () => wrapper!.find('.ws-list-error button')
+    expect(reload().attributes('disabled')).toBeUndefined()
+    const before = http.count('GET', '/agent/conversations/my')
+    const release = http.hold('GET', '/agent/conversations/my')
+    await reload().trigger('click')
+    expect(reload().attributes('disabled')).toBeDefined()
+    await reload().trigger('click')
+    await reload().trigger('click')
+    expect(http.count('GET', '/agent/conversations/my')).toBe(before + 1)
+    release({ status: 500, body: { message: 'Still down' } })
+    await settle()
+    expect(reload().attributes('disabled')).toBeUndefined()
+    expect(wrapper!.find('.ws-list-error').text()).toContain('Still down')
+  })
+})
+
+describe('the focus after a closing action', () => {
+  // the rows after the closing action's list load (null: it fails), where the focus was meanwhile → where it goes
+  const cases: [string, number[] | null, boolean, string][] = [
+    ['a row takes the place of the one that left', [1, 3], false, 'row 3'],
+    ['no row takes its place', [1], false, 'list'],
+    ['the list cannot be read', null, false, 'list'],
+    ['the user put the focus elsewhere meanwhile', [1, 3], true, 'elsewhere'],
+  ]
+  it.each(cases)('%s', async (_, after, moved, want) => {
+    http.on('GET', '/agent/conversations/my', { body: { items: [row(1), row(2), row(3)] } })
+    http.on('GET', '/agent/conversations/2', { body: row(2) })
+    http.on('GET', '/agent/conversations/2/messages', { body: { items: [] } })
+    ;({ ws, client, wrapper } = await mountWorkspacePart(ConvList, { attach: true }))
+    await settle()
+    await ws.open(row(2))
+    const elsewhere = document.createElement('input')
+    document.body.append(elsewhere)
+    ;(document.activeElement as HTMLElement | null)?.blur()
+    ws.closeConversation()
+    if (moved) elsewhere.focus()
+    http.on('GET', '/agent/conversations/my', after ? { body: { items: after.map((id) => row(id)) } } : { status: 500, body: {} })
+    await ws.loadList()
+    await settle()
+    const active = document.activeElement
+    const where =
+      active === elsewhere ? 'elsewhere' : active?.matches('.conv-open') ? `row ${active.closest('.conv-row')?.getAttribute('data-conv-id')}` : active?.matches('aside.conv-list') ? 'list' : String(active?.tagName)
+    expect(where).toBe(want)
+    elsewhere.remove()
+  })
+
+  it('a list load that started before the close does not take the focus; the next one does', async () => {
+    await start()
+    http.on('GET', '/agent/conversations/2', { body: row(2) })
+    http.on('GET', '/agent/conversations/2/messages', { body: { items: [] } })
+    await ws.open(row(2))
+    const release = http.hold('GET', '/agent/conversations/my')
+    const early = ws.loadList()
+    ws.closeConversation()
+    release({ body: { items: [row(1), row(3)] } })
+    await early
+    await settle()
+    expect(ws.state.listFocus.tick).toBe(0)
+    await ws.loadList()
+    expect(ws.state.listFocus).toEqual({ tick: 1, index: 1 })
+  })
+})

@@ -91,6 +91,19 @@ async function start(open?: number): Promise<void> {
   http.requests.splice(0)
 }
 
+/** The panel drawn, as WorkspaceView provides it. */
+function mountPanel(): VueWrapper {
+  const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/:p(.*)*', component: { render: () => null } }] })
+  wrapper = mount(SidePanel, {
+    global: {
+      plugins: [router],
+      provide: { [WORKSPACE as symbol]: ws, [SIDE_PANEL as symbol]: panel, [ACTIONS as symbol]: createActions(ws!) },
+      mocks: { $t: translate },
+    },
+  })
+  return wrapper
+}
+
 const shown = () => ({
   visitor: panel.data.visitor?.id ?? null,
   history: panel.data.historyCount,
@@ -141,6 +154,76 @@ describe('loading the panel', () => {
     expect(shown()).toEqual({ visitor: null, history: 0, labels: [], tickets: [], note: '' })
   })
 
+  it('of overlapping reads the newest counts: an older one that fails after it loaded changes nothing', async () => {
+    await start(1)
+    const releaseOld = http.hold('GET', '/agent/visitors/501')
+    const older = panel.reload()
+    http.on('GET', '/agent/visitors/501', { body: { ...visitor(501), note: 'newer' } })
+    await panel.reload()
+    expect([shown().note, panel.data.loaded]).toEqual(['newer', true])
+    releaseOld({ status: 500, body: { message: 'late failure' } })
+    await older
+    expect({ ...shown(), loaded: panel.data.loaded, error: panel.data.loadError, busy: panel.data.busy }).toEqual({
+      visitor: 501,
+      history: 2,
+      labels: [1],
+      tickets: [1],
+      note: 'newer',
+      loaded: true,
+      error: '',
+      busy: false,
+    })
+  })
+
+  it('an older read that answers after a newer one failed does not fill the panel', async () => {
+    await start(1)
+    const releaseOld = http.hold('GET', '/agent/visitors/501/tickets')
+    const older = panel.reload()
+    http.on('GET', '/agent/visitors/501', { status: 500, body: { message: 'visitor store down' } })
+    await panel.reload()
+    releaseOld({ body: { items: [] } })
+    await older
+    expect([shown().visitor, panel.data.loaded, panel.data.loadError]).toEqual([null, false, 'visitor store down'])
+  })
+
+  it('the Reload of a failed read is inert while its read runs: a burst of presses sends one read', async () => {
+    http.on('GET', '/agent/visitors/501', { status: 500, body: { message: 'visitor store down' } })
+    await start()
+    wrapper = mountPanel()
+    await ws!.open(conv(1))
+    await settle()
+    const reload = () => wrapper!.find('.sp-load-error button')
+    expect(reload().attributes('disabled')).toBeUndefined()
+    http.on('GET', '/agent/visitors/501', { body: visitor(501) })
+    const release = http.hold('GET', '/agent/visitors/501')
+    const reads = () => http.count('GET', '/agent/visitors/501/tickets')
+    const before = reads()
+    await reload().trigger('click')
+    expect(reload().attributes('disabled')).toBeDefined()
+    await reload().trigger('click')
+    await reload().trigger('click')
+    expect(reads()).toBe(before + 1)
+    release({ body: visitor(501) })
+    await settle()
+    expect(wrapper!.find('.sp-load-error').exists()).toBe(false)
+    expect(wrapper!.find('.sp-save-note').attributes('disabled')).toBeUndefined()
+  })
+
+  it('a ticket status and a to-do count sent as text: the badge of the status, no to-do row for "0"', async () => {
+    http.on('GET', '/agent/visitors/501/tickets', { body: { items: [{ id: 1, display_id: 20001, title: 'T1', status: '1' }] } })
+    http.on('GET', '/agent/conversations/1', { body: conv(1, { customer: { ...customer, todo_count: '0' } }) })
+    await start()
+    wrapper = mountPanel()
+    await ws!.open(1)
+    await settle()
+    expect(wrapper!.find('.sp-ticket .badge').text()).toBe('In progress')
+    expect(wrapper!.find('.sp-todos').exists()).toBe(false)
+    http.on('GET', '/agent/conversations/1', { body: conv(1, { customer: { ...customer, todo_count: '2' } }) })
+    await panel.reloadCustomer()
+    await settle()
+    expect(wrapper!.find('.sp-todos').text()).toBe('2')
+  })
+
   it('an opening clears what was revealed and the typed follow-up', async () => {
     await start(1)
     http.on('POST', '/agent/visitors/501/reveal', { body: { phone: '13912345678', email: 'ann.lee@example.com' } })
@@ -154,14 +237,7 @@ describe('loading the panel', () => {
 describe('the visitor', () => {
   it('one reveal shows both the phone and the e-mail in full, and their eye links go', async () => {
     await start()
-    const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/:p(.*)*', component: { render: () => null } }] })
-    wrapper = mount(SidePanel, {
-      global: {
-        plugins: [router],
-        provide: { [WORKSPACE as symbol]: ws, [SIDE_PANEL as symbol]: panel, [ACTIONS as symbol]: createActions(ws!) },
-        mocks: { $t: translate },
-      },
-    })
+    wrapper = mountPanel()
     await ws!.open(conv(1))
     await settle()
     expect([wrapper.find('.sp-phone').text(), wrapper.find('.sp-email').text()]).toEqual(['139****5678', 'a***@example.com'])

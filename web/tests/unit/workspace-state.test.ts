@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { watch } from 'vue'
 import type { Conversation, Message } from '@/api/workspace'
 import { createWsClient, type WsClient } from '@/api/ws'
+import { rowVariant, type RowVariant } from '@/components/workspace/model'
 import { createWorkspace, type Workspace } from '@/components/workspace/state'
 import { confirmDialog, dialog, toasts } from '@/ui/host'
 import { installFakeHttp, type FakeHttp } from './fake-http'
@@ -251,6 +252,33 @@ describe('live frames', () => {
     sock.frame('msg.status', { status: 'revoked', conversation_id: 1, message_id: 50 })
     await settle()
     expect(ids()).toEqual([10, 11, 50, 51])
+  })
+
+  // sender_kind, content_type as text → how the row is drawn
+  const textKinds: [string, string, RowVariant][] = [
+    ['0', '0', 'visitor'],
+    ['1', '0', 'me'],
+    ['2', '0', 'ai'],
+    ['3', '0', 'sys'],
+    ['0', '4', 'sys'],
+  ]
+  it('kinds sent as text, in a listed page and in a live frame, draw the row of their kind', async () => {
+    const sent = (id: number, [sender_kind, content_type]: (typeof textKinds)[number]) =>
+      ({ ...message(id, 1), sender_kind, content_type }) as unknown as Message
+    http.on('GET', '/agent/conversations/1/messages', page(...textKinds.map((k, i) => sent(i + 1, k))))
+    await start()
+    await ws!.open(row(1))
+    textKinds.forEach((k, i) => sock.frame('msg.new', sent(100 + i, k)))
+    await frames.next(2)
+    const drawn = (id: number) => {
+      const m = ws!.state.thread.messages.find((x) => x.id === id)!
+      return [rowVariant(m), m._me, m._sys]
+    }
+    for (const [i, k] of textKinds.entries()) {
+      const want = [k[2], k[2] === 'me', k[2] === 'sys']
+      expect(drawn(i + 1), `listed ${k}`).toEqual(want)
+      expect(drawn(100 + i), `live ${k}`).toEqual(want)
+    }
   })
 
   it('a live message that comes in while the first page loads stays when the page lacks it', async () => {

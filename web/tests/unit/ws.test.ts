@@ -217,6 +217,39 @@ describe('frames', () => {
     expect(cb).toHaveBeenCalledTimes(1)
   })
 
+  // type, data as sent → what the callbacks of the type get (a replayed message reaches "msg.new" as read)
+  const asText: [string, Record<string, unknown>, Record<string, unknown>][] = [
+    ['msg.new', { id: 1, sender_kind: '1', content_type: '0' }, { id: 1, sender_kind: 1, content_type: 0 }],
+    ['msg.new', { id: 2, sender_kind: ' 2 ', content_type: '4' }, { id: 2, sender_kind: 2, content_type: 4 }],
+    ['msg.new', { id: 3, sender_kind: 'agent', content_type: '' }, { id: 3, sender_kind: 'agent', content_type: '' }],
+    ['presence', { subject_kind: '0', subject_id: '7', state: '1' }, { subject_kind: 0, subject_id: '7', state: 1 }],
+    ['typing', { conversation_id: '4', from: 'visitor' }, { conversation_id: '4', from: 'visitor' }],
+  ]
+  it.each(asText)('%s: the kinds and states compared as numbers arrive as numbers (%o)', (t, sent, read) => {
+    const got: unknown[] = []
+    const whole: unknown[] = []
+    ws.on(t, (d) => got.push(d))
+    ws.on('*', (f) => whole.push(f))
+    FakeWebSocket.last.frame(t, sent)
+    expect(got).toEqual([read])
+    expect(whole).toEqual([{ t, d: read }])
+  })
+
+  it('sync.batch: each replayed message and the batch itself carry their kinds as numbers', () => {
+    const replayed: unknown[] = []
+    const batches: unknown[] = []
+    ws.on('msg.new', (d) => replayed.push(d))
+    ws.on('sync.batch', (d) => batches.push(d))
+    FakeWebSocket.last.frame('sync.batch', { messages: [{ id: 5, sender_kind: '0', content_type: '1' }, null, { id: 6, sender_kind: '3' }] })
+    const read = [
+      { id: 5, sender_kind: 0, content_type: 1 },
+      { id: 6, sender_kind: 3 },
+    ]
+    expect(replayed).toEqual(read)
+    expect(batches).toEqual([{ messages: read }])
+    expect(ws.lastMsgID).toBe(6)
+  })
+
   it('send goes out only while open; nothing is queued for later', () => {
     ws.send('seen', { conversation_id: 3 })
     expect(FakeWebSocket.last.sent.at(-1)).toEqual({ t: 'seen', d: { conversation_id: 3 } })

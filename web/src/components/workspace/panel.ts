@@ -10,7 +10,9 @@
 // Every change the panel sends is inert while it runs (per conversation: the
 // next one's controls are free at once), and the note can be saved only once
 // the panel's reads succeeded (a note shown empty after a failed read would
-// replace the stored one).
+// replace the stored one). Of reads that overlap (the Reload of a failed read,
+// the reload after a ticket) only the newest one's answer or failure counts,
+// and the Reload is inert while a read runs.
 import { inject, reactive, type InjectionKey } from 'vue'
 import * as wsApi from '@/api/workspace'
 import type { Conversation, ConvLabel } from '@/api/workspace'
@@ -20,6 +22,7 @@ import { getCustomer, saveProfile, tagCustomer, addFollowUp } from '@/api/crm'
 import { translate } from '@/i18n'
 import { errorText } from '@/api/http'
 import { useKeyedAction, type RunOptions } from '@/kit/action'
+import { latestRead } from '@/kit/latest'
 import { confirmDialog, promptDialog } from '@/ui/host'
 import { customerOf, positiveId } from './model'
 import type { Workspace } from './state'
@@ -42,6 +45,8 @@ export interface PanelData {
   loaded: boolean
   /** errorText of the failed read ("" when none) */
   loadError: string
+  /** the panel's reads are on their way (its Reload is inert) */
+  busy: boolean
 }
 
 /** The panel's changes, each inert while its request for the open conversation runs. */
@@ -101,6 +106,7 @@ export function createSidePanel(ws: Workspace) {
     tagChoice: '',
     loaded: false,
     loadError: '',
+    busy: false,
   })
   const acts = useKeyedAction()
   const keyOf = (what: PanelAct, convId: unknown = state.open?.id) => `${what}:${String(convId)}`
@@ -120,9 +126,40 @@ export function createSidePanel(ws: Workspace) {
     data.loaded = false
   }
 
+  /** Whether the conversation of the newest read is still the open one. */
+  let readFor: () => boolean = () => false
+  /** The five reads of the panel, together; all or nothing; only the newest call's answer or failure lands. */
+  const reads = latestRead(
+    (vid: number, convId: number) =>
+      Promise.all([
+        visitors.getVisitor(vid),
+        visitors.listVisitorConversations(vid),
+        wsApi.listLabels(),
+        wsApi.listConversationLabels(convId),
+        visitors.listVisitorTickets(vid),
+      ]),
+    ([visitor, history, allLabels, labels, tickets]) => {
+      if (!readFor()) return
+      data.visitor = visitor && typeof visitor === 'object' ? visitor : null
+      data.note = typeof visitor?.note === 'string' ? visitor.note : ''
+      data.historyCount = history.length
+      data.allLabels = allLabels
+      data.labels = labels
+      data.tickets = tickets
+      data.loaded = true
+      data.loadError = ''
+    },
+    (e) => {
+      if (!readFor()) return
+      clear()
+      data.loadError = errorText(e)
+    },
+  )
+  let runs = 0
+
   /**
-   * The five reads of the panel, together; all or nothing. `fresh`: an
-   * opening (what the previous conversation showed goes at once).
+   * Loads the panel of `conv`. `fresh`: an opening (what the previous
+   * conversation showed goes at once).
    */
   async function load(conv: Conversation, stillOpen: () => boolean, fresh: boolean): Promise<void> {
     if (fresh) {
@@ -133,32 +170,20 @@ export function createSidePanel(ws: Workspace) {
       ps.labelPicker = false
     }
     data.loaded = false
+    const mine = ++runs
     const vid = visitorIdOf(conv)
     if (!vid) {
+      reads.cancel()
+      data.busy = false
       if (stillOpen()) clear()
       return
     }
+    readFor = stillOpen
+    data.busy = true
     try {
-      const [visitor, history, allLabels, labels, tickets] = await Promise.all([
-        visitors.getVisitor(vid),
-        visitors.listVisitorConversations(vid),
-        wsApi.listLabels(),
-        wsApi.listConversationLabels(conv.id),
-        visitors.listVisitorTickets(vid),
-      ])
-      if (!stillOpen()) return
-      data.visitor = visitor && typeof visitor === 'object' ? visitor : null
-      data.note = typeof visitor?.note === 'string' ? visitor.note : ''
-      data.historyCount = history.length
-      data.allLabels = allLabels
-      data.labels = labels
-      data.tickets = tickets
-      data.loaded = true
-      data.loadError = ''
-    } catch (e) {
-      if (!stillOpen()) return
-      clear()
-      data.loadError = errorText(e)
+      await reads(vid, conv.id)
+    } finally {
+      if (mine === runs) data.busy = false
     }
   }
 

@@ -26,7 +26,7 @@ import { coalesced } from '@/composables/coalesce'
 import { useKeyedAction } from '@/kit/action'
 import { createFrameBatch } from '@/composables/frames'
 import { repeatWhileShown } from '@/composables/shownRepeat'
-import { MSG_PAGE, TYPING_MS, closeTopLayer, customerOf, fileIdOf, idKey, isServerId, positiveId, safeAddress, withFlags, type Layer } from './model'
+import { MSG_PAGE, TYPING_MS, closeTopLayer, customerOf, fileIdOf, idKey, isServerId, keywordFilter, positiveId, safeAddress, withFlags, type Layer } from './model'
 import { createTranslator } from './translation'
 import { createAnnouncer } from './announce'
 import { visitorName } from '@/ui/serverText'
@@ -108,6 +108,15 @@ export interface WorkspaceState {
   rowsTab: Tab | null
   /** errorText of the failed load that emptied the list ("" after a load that succeeded) */
   listError: string
+  /** the newest list load is on its way (the list's Reload is inert meanwhile) */
+  listBusy: boolean
+  /**
+   * Raised (`tick`) once the list's first load after a closing action
+   * (resolve, requeue, transfer) has landed: the focus, which left with the
+   * header or dialog, goes to the row now at `index` — the one that takes
+   * the place of the row that left — or, with none there (-1), to the list.
+   */
+  listFocus: { tick: number; index: number }
   counts: { mine: number; queue: number }
   filters: ListFilters
   open: Conversation | null
@@ -155,6 +164,8 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     rows: markRaw([]),
     rowsTab: null,
     listError: '',
+    listBusy: false,
+    listFocus: { tick: 0, index: -1 },
     counts: { mine: 0, queue: 0 },
     filters: { status: -1, assignee: '', channel: 0, keyword: '', page: 1 },
     open: null,
@@ -186,6 +197,8 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
   /** Raised by every list load: only the latest one's answer is shown. */
   let listSeq = 0
   let counterSeq = 0
+  /** The list's place of a conversation a closing action ended, for the list's next load (see `listFocus`). */
+  let focusAfterClose: { index: number; after: number } | null = null
   /** Ids of live messages appended while the first page was loading (kept when it lands). */
   let arrivedDuringLoad = new Set<string>()
   /** Ids of the loaded messages (the thread never shows one twice). */
@@ -212,6 +225,7 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     const seq = ++listSeq
     const tab = state.tab
     const f = state.filters
+    state.listBusy = true
     try {
       const rows =
         tab === 'my'
@@ -225,13 +239,32 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
       state.listError = ''
       if (tab === 'my') state.counts.mine = rows.length
       else if (tab === 'queue') state.counts.queue = rows.length
+      focusListAfterClose(seq, true)
     } catch (e) {
-      if (seq !== listSeq || keepOnFailure) return
+      if (seq !== listSeq) return
+      focusListAfterClose(seq, false)
+      if (keepOnFailure) return
       // no rows, and not "nothing here": the list says it could not be read
       state.rows = markRaw([])
       state.rowsTab = tab
       state.listError = errorText(e)
+    } finally {
+      if (seq === listSeq) state.listBusy = false
     }
+  }
+
+  /** The rows the list shows now (the "all" tab's keyword filters them), none while another tab's load runs. */
+  function shownRows(): readonly Conversation[] {
+    if (state.rowsTab !== state.tab) return []
+    return state.tab === 'all' ? keywordFilter(state.rows, state.filters.keyword) : state.rows
+  }
+
+  /** A load that started after a closing action landed: the focus goes to the list (see `listFocus`). */
+  function focusListAfterClose(seq: number, loaded: boolean): void {
+    if (!focusAfterClose || seq <= focusAfterClose.after) return
+    const { index } = focusAfterClose
+    focusAfterClose = null
+    state.listFocus = { tick: state.listFocus.tick + 1, index: loaded ? index : -1 }
   }
 
   /** Both counters from the two lists; any failure leaves both. */
@@ -532,8 +565,13 @@ export function createWorkspace(options: WorkspaceOptions = {}) {
     state.panel.stageChoice = stage === undefined || stage === null || stage === '' ? '' : String(stage)
   }
 
-  /** Ends the open conversation on this page (resolve, requeue, transfer): the dashboard returns. */
+  /**
+   * Ends the open conversation on this page (resolve, requeue, transfer): the
+   * dashboard returns, and once the list has loaded again the focus goes to it.
+   */
   function closeConversation(): void {
+    const id = state.open?.id
+    focusAfterClose = { index: shownRows().findIndex((r) => r.id === id), after: listSeq }
     openSeq++
     state.open = null
     state.panel.customer = null
