@@ -181,6 +181,8 @@ interface ReadCase {
   off?: string[]
   /** there once the reload has read the content */
   loaded: string
+  /** what the user does first (after the tab), e.g. choose a tenant */
+  then?: () => Promise<void>
 }
 
 const CHANNEL = { id: 3, name: 'Web', status: 0, widget_key: 'wk', settings: {}, kb_scope: [1], group_id: 2 }
@@ -269,6 +271,38 @@ const READS: ReadCase[] = [
   { name: 'the encryption key', ...settingsPage, others: settingsReads, tab: '.ps-tab[data-tab=security]', read: '/platform/settings/enc-key', good: settingsReads['/platform/settings/enc-key'], reload: '.key-load-error button', none: ['ps.neverRotated'], absent: ['.fingerprint'], loaded: '.fingerprint' },
   { name: 'platform blocked words', ...settingsPage, others: settingsReads, tab: '.ps-tab[data-tab=sensitive]', read: '/platform/sensitive-words', good: settingsReads['/platform/sensitive-words'], reload: '.words-load-error button', absent: ['.word-count', '.chip'], loaded: '.chip' },
   {
+    name: "a tenant's SMS ledger",
+    view: () => import('@/views/platform/SmsView.vue'),
+    path: '/platform/sms',
+    storage: PLATFORM,
+    others: { '/platform/sms/packs': { items: [] }, '/platform/tenants': { items: [{ id: 7, name: 'Acme' }] } },
+    then: () => setValue('#sm-tenant', '7'),
+    read: '/platform/sms/ledger',
+    good: { sms_balance: 40, items: [{ id: 1, kind: 1, delta: 40, balance_after: 40, created_at: '2024-01-01T00:00:00Z' }] },
+    reload: ROW_RELOAD,
+    none: ['sm.emptyLedger'],
+    absent: ['.sm-balance'],
+    loaded: '.sl-row',
+  },
+  {
+    name: 'CRM custom fields',
+    view: () => import('@/views/merchant/CustomerSettingsView.vue'),
+    path: '/merchant/crm',
+    storage: ADMIN,
+    others: {
+      '/agent/customer-stages': { items: [] },
+      '/agent/deal-stages': { items: [] },
+      '/agent/customer-tags': { items: [] },
+      '/admin/crm-settings': { customer_visibility: 'all', customer_claim_enabled: false },
+    },
+    tab: '[data-tab="fields"]',
+    read: '/agent/customer-fields',
+    good: { items: [{ id: 1, key: 'industry', label: 'Industry', type: 1, enabled: true }] },
+    reload: '.cs-load-error button',
+    none: ['cs.noFields'],
+    loaded: '.field-row',
+  },
+  {
     name: 'site channels',
     view: () => import('@/views/platform/SiteView.vue'),
     path: '/platform/site',
@@ -290,6 +324,7 @@ describe('a read that fails shows its error with a Reload where its content woul
         for (const [path, body] of Object.entries(c.others ?? {})) http.on('GET', path, { body })
         http.on('GET', c.read, failure)
       })
+      await c.then?.()
       expect($(c.reload), 'the error with its reload').not.toBeNull()
       const shown = document.body.textContent ?? ''
       for (const key of c.none ?? []) expect(shown, key).not.toContain(translate(key))
