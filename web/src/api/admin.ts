@@ -6,7 +6,7 @@
 // failure (the page decides what a failure shows).
 import { apiClient } from './http'
 import { translate } from '@/i18n'
-import { count, enc, items, numbered, paged, readRecord, record, records } from '@/kit/answer'
+import { count, enc, isRecord, items, numbered, paged, readRecord, record, records, UnreadableAnswer } from '@/kit/answer'
 
 // ---- tenant settings ----
 
@@ -138,8 +138,15 @@ export async function saveLimitSettings(limits: Record<string, unknown>): Promis
   await apiClient.put('/admin/limit-settings', limits)
 }
 
+/**
+ * The compliance material. Every member may be absent (nothing published yet),
+ * so any object is read; a body that is no object (a text, a proxy's HTML page)
+ * is a failed read, never "no subprocessors".
+ */
 export async function getCompliance(): Promise<ComplianceInfo> {
-  const d = record<ComplianceInfo>((await apiClient.get('/admin/compliance')).data)
+  const data: unknown = (await apiClient.get('/admin/compliance')).data
+  if (!isRecord(data)) throw new UnreadableAnswer('compliance')
+  const d = data as ComplianceInfo
   return { ...d, subprocessors: records<Subprocessor>(d.subprocessors) }
 }
 

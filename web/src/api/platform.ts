@@ -5,7 +5,7 @@
 // "/platform", so the REST client sends the operator's token.
 import { apiClient } from './http'
 import { SS, ssGet, ssRemove, ssSet, storePlatformSignIn } from '@/storage'
-import { isRecord, items, readRecord, records, texts } from '@/kit/answer'
+import { isRecord, items, readRecord, records, texts, UnreadableAnswer } from '@/kit/answer'
 
 // ---------------------------------------------------------------- sign-in
 
@@ -359,9 +359,11 @@ export interface EncKeyInfo {
   rotated_at: string
 }
 
+/** The key's information; a body that is no object fails the read (never "—" and "never rotated" in its place). */
 export async function readEncKey(): Promise<EncKeyInfo> {
   const { data } = await apiClient.get('/platform/settings/enc-key')
-  const d = (data ?? {}) as { fingerprint?: unknown; rotated_at?: unknown }
+  if (!isRecord(data)) throw new UnreadableAnswer('key information')
+  const d = data as { fingerprint?: unknown; rotated_at?: unknown }
   return { fingerprint: typeof d.fingerprint === 'string' ? d.fingerprint : '', rotated_at: typeof d.rotated_at === 'string' ? d.rotated_at : '' }
 }
 

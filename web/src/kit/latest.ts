@@ -5,6 +5,7 @@
 // `usePageRead` adds what a page shows of it: the error, busy and loaded.
 import { ref, type Ref } from 'vue'
 import { errorText } from '@/api/http'
+import type { ListPage } from './list'
 
 export interface LatestRead<A extends unknown[]> {
   /** Reads; true when this read's answer was applied. */
@@ -105,4 +106,25 @@ export function usePageRead<A extends unknown[], T>(
     },
     cancel,
   }
+}
+
+/** A list's read as the kit's rows, empty row and load error take it: a usePageRead read or a useList list. */
+export type BoundRead = PageRead<[]> | ListPage<unknown>
+
+/** What a bound read shows: answered (a read succeeded or failed), its failure, busy, and its reload. */
+export interface ReadOutcome {
+  answered: boolean
+  error: string
+  busy: boolean
+  reload: () => void
+}
+
+export function readOutcome(r: BoundRead): ReadOutcome {
+  const running = () => ('state' in r ? r.state.loading : r.busy.value)
+  // inert while the read runs, also for a press that arrives before the button is drawn disabled
+  const reload = () => {
+    if (!running()) void r.load()
+  }
+  if ('state' in r) return { answered: r.state.loaded || !!r.state.error, error: r.state.error, busy: r.state.loading, reload }
+  return { answered: r.loaded.value || !!r.error.value, error: r.error.value, busy: r.busy.value, reload }
 }

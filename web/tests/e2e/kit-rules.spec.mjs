@@ -86,8 +86,9 @@ describe('kit rules on the pages', () => {
       await page.locator('.tl-item[data-kind="conversation"]').first().waitFor()
       fail('/api/agent/customers/1/timeline', 'Timeline offline')
       await page.locator('.tl-kind').selectOption('ticket')
-      await page.locator('.tl-empty[data-error]', { hasText: 'Timeline offline' }).waitFor()
+      await page.locator('.tl-load-error', { hasText: 'Timeline offline' }).waitFor()
       assert.equal(await page.locator('.tl-item').count(), 0)
+      assert.equal(await page.locator('.tl-empty').count(), 0)
 
       // the knowledge base's unanswered questions: "Handled"
       await go(page, '#/merchant/kb')
@@ -102,6 +103,32 @@ describe('kit rules on the pages', () => {
       await page.locator('.kbp-status').selectOption('-1')
       await page.locator('.kbp-status').selectOption('1')
       await page.locator('tr.kbp-row .kbp-handled').first().waitFor()
+      assert.deepEqual(errors, [])
+    } finally {
+      await context.close()
+    }
+  })
+
+  it('a refresh that fails after a change keeps the rows under its error with a reload; the reload brings the list as stored', async () => {
+    const { context, page, errors } = await rig.open('#/merchant/data', { storage: tenantSession(rig.api) })
+    try {
+      await page.locator('.dv-tab[data-tab="webhook"]').click()
+      const row = page.locator('.wh-row[data-id="1"]')
+      await row.waitFor()
+      const before = await row.locator('.url').textContent()
+      await row.locator('[data-act="edit"]').click()
+      await page.locator('#wh-url').fill('https://crm.example.com/hooks/moved')
+      rig.api.setAnswer('GET', '/api/admin/webhooks', { status: 500, body: { message: 'Webhook store down' }, times: 1 })
+      await page.locator('.wh-save').click()
+      // saved, but the list could not be read again: the rows shown stay, under the error
+      const error = page.locator('.wh-load-error', { hasText: 'Webhook store down' })
+      await error.waitFor()
+      assert.equal(await row.locator('.url').textContent(), before)
+      assert.equal(await page.locator('.empty-row').count(), 0)
+      assert.ok(await error.evaluate((e, r) => !!(e.compareDocumentPosition(r) & Node.DOCUMENT_POSITION_FOLLOWING), await row.elementHandle()))
+      await error.locator('button').click()
+      await until(async () => (await row.locator('.url').textContent()) === 'https://crm.example.com/hooks/moved')
+      assert.equal(await page.locator('.wh-load-error').count(), 0)
       assert.deepEqual(errors, [])
     } finally {
       await context.close()

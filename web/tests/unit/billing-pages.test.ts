@@ -462,10 +462,31 @@ describe('orders page', () => {
     expect($('[data-modal=invoice-profile]')).toBeNull()
   })
 
-  it('a failed invoice list leaves the invoice column to the orders alone', async () => {
+  it.each([
+    ['a 500', { status: 500, body: {} }],
+    ['an HTML page', { body: '<!DOCTYPE html><html><body>Sign in to the network</body></html>' }],
+  ])('a failed invoice list (%s): its error with a reload, and the column claims only what the orders alone say', async (_w, failure) => {
     serveOrders()
-    http.on('GET', '/admin/invoices', { status: 500, body: {} })
+    http.on('GET', '/admin/invoices', failure)
     await open(BillingOrdersView)
-    expect($$('.bo-inv').map((e) => e.textContent!.trim())).toEqual(['-', 'Not requested', 'Issued (overseas channel)', 'Not requested', 'Not requested'])
+    const shown = () => $$('.bo-row').map((r) => [r.querySelector('.bo-inv')!.textContent!.trim(), r.querySelector('.bo-act')?.getAttribute('data-act') ?? '-'])
+    // no "Not requested" and no request offered for an order whose invoice is not known
+    expect(shown()).toEqual([
+      ['-', 'pay'],
+      ['-', '-'],
+      ['Issued (overseas channel)', 'taxInvoice'],
+      ['-', '-'],
+      ['-', '-'],
+    ])
+    http.on('GET', '/admin/invoices', { body: { items: [{ id: 1, order_id: 4, status: 2 }, { id: 2, order_id: 5, status: 1, file_id: 8 }] } })
+    await click('.bo-inv-error button')
+    expect($('.bo-inv-error')).toBeNull()
+    expect(shown()).toEqual([
+      ['-', 'pay'],
+      ['Not requested', 'apply'],
+      ['Issued (overseas channel)', 'taxInvoice'],
+      ['Rejected', 'reapply'],
+      ['Issued', 'download'],
+    ])
   })
 })

@@ -10,6 +10,7 @@ import CustomerDetailView from '@/views/app/CustomerDetailView.vue'
 import { saveFile } from '@/shell'
 import { $, $$, answer, cleanup, click, errorToasts, idle, mountPage, setValue, type Page } from './page-harness'
 import type { FakeHttp } from './fake-http'
+import { translate } from '@/i18n'
 
 vi.mock('@/shell', async (importOriginal) => ({ ...(await importOriginal<typeof import('@/shell')>()), saveFile: vi.fn(async () => {}) }))
 
@@ -547,18 +548,20 @@ describe('customer record', () => {
     expect($('.msgs')).toBeNull()
   })
 
-  it('a failed timeline reload under another kind shows its error and none of the old items', async () => {
+  it('a failed timeline reload under another kind shows its error with a reload and none of the old items, never "no activity"', async () => {
     page = await openRecord()
     expect($$('.tl-item')).toHaveLength(3)
     page.http.on('GET', '/agent/customers/1/timeline', { status: 500, body: { message: 'Timeline offline' } })
     await setValue('.tl-kind', 'ticket')
     expect($$('.tl-item')).toHaveLength(0)
-    expect($('.tl-empty[data-error]')?.textContent?.trim()).toBe('Timeline offline')
+    expect($('.tl-load-error span')?.textContent?.trim()).toBe(translate('common.loadFailed', { msg: 'Timeline offline' }))
+    expect($('.tl-empty')).toBeNull()
     expect($('.load-more')).toBeNull()
     page.http.on('GET', '/agent/customers/1/timeline', { body: { items: [tlItem('ticket', 31)] } })
-    await setValue('.tl-kind', 'ticket')
+    await click('.tl-load-error button')
+    expect(page.http.requests.at(-1)?.params).toEqual({ page: 1, kind: 'ticket' })
     expect($$('.tl-item').map((i) => i.dataset.kind)).toEqual(['ticket'])
-    expect($('.tl-empty')).toBeNull()
+    expect($('.tl-load-error')).toBeNull()
   })
 
   it('load more after a page of exactly 30 followed by an empty page hides the button and keeps the items', async () => {

@@ -1,10 +1,11 @@
 // ListTable: the head from catalogue keys or the page's own, the rows, and the
 // one empty row (its text, or the failure of the last load) while there are none.
 import { beforeAll, describe, expect, it } from 'vitest'
-import { mount } from '@vue/test-utils'
-import { h, withDirectives } from 'vue'
+import { flushPromises, mount } from '@vue/test-utils'
+import { h, ref, withDirectives } from 'vue'
 import { setLang, translate } from '@/i18n'
 import ListTable from '@/kit/ListTable.vue'
+import { usePageRead } from '@/kit/latest'
 import { vRowOpen } from '@/kit/rowOpen'
 
 beforeAll(() => setLang('en'))
@@ -41,6 +42,49 @@ describe('ListTable', () => {
     expect(w.find('.empty-row td').attributes('colspan')).toBe('4')
     const kids = w.find('.table-card').element.children
     expect([...kids].map((e) => e.tagName)).toEqual(['H3', 'TABLE', 'DIV'])
+  })
+})
+
+describe('ListTable bound to its read: the failure is shown once, with its Reload', () => {
+  /** A list read that answers what `next` holds: rows, or a failure. */
+  function boundTable() {
+    const rows = ref<number[]>([])
+    let next: number[] | Error = [1, 2]
+    const read = usePageRead(
+      async () => {
+        if (next instanceof Error) throw next
+        return next
+      },
+      (list) => (rows.value = list),
+    )
+    const w = mount(
+      { setup: () => () => h(ListTable, { rows: rows.value, heads: ['f.name'], empty: 'Nothing here', read }, () => rows.value.map(row)) },
+      g,
+    )
+    return { w, read, rows, answer: (a: number[] | Error) => (next = a) }
+  }
+
+  it.each([
+    ['rows kept from before: the error above them, no empty row', [1, 2], [1, 2], '.kept-load-error', '.empty-row'],
+    ['no rows: the error in the empty row, nothing above', [], [], '.empty-row[data-error]', '.kept-load-error'],
+  ])('%s', async (_w, first, kept, shown, absent) => {
+    const t = boundTable()
+    t.answer(first)
+    await t.read.load()
+    await flushPromises()
+    expect(t.w.find('.kept-load-error').exists()).toBe(false)
+    t.answer(new Error('Server down'))
+    await t.read.load()
+    await flushPromises()
+    expect(t.rows.value).toEqual(kept)
+    expect(t.w.findAll(shown)).toHaveLength(1)
+    expect(t.w.find(absent).exists()).toBe(false)
+    expect(t.w.text()).not.toContain('Nothing here')
+    t.answer([3])
+    await t.w.find(shown + ' button').trigger('click')
+    await flushPromises()
+    expect(t.w.findAll('tbody tr.r').map((r) => r.text())).toEqual(['3x'])
+    expect(t.w.find('.kept-load-error').exists() || t.w.find('.empty-row').exists()).toBe(false)
   })
 })
 

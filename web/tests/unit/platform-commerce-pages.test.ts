@@ -61,13 +61,17 @@ describe('invoices', () => {
     expect(toasts.some((t) => t.type === 'success' && t.text === 'Saved')).toBe(true)
   })
 
-  it('a failed read under another status shows why and none of the requests of the status before', async () => {
+  it('a failed read under another status shows why, with a reload, and none of the requests of the status before', async () => {
     const p = await open('Invoices', '/platform/invoices', (http) => http.on('GET', '/platform/invoices', { body: { items: invoices } }))
     expect($$('.pi-row')).toHaveLength(3)
     p.http.on('GET', '/platform/invoices', { status: 500, body: { message: 'Invoice store down' } })
     await setValue('#pi-status', '1')
     expect($$('.pi-row')).toHaveLength(0)
-    expect(text('.load-error')).toBe('Invoice store down')
+    expect(text('.empty-row[data-error] .empty-msg')).toBe('Invoice store down')
+    p.http.on('GET', '/platform/invoices', { body: { items: invoices.filter((i) => i.status === 1) } })
+    await click('.empty-row .empty-reload')
+    expect(p.http.requests.at(-1)?.params).toEqual({ status: 1 })
+    expect($$('.pi-row').map((r) => r.dataset.id)).toEqual(['8', '9'])
   })
 
   it('opens an invoice link only when it is http(s) or a server path', async () => {

@@ -170,18 +170,25 @@ describe('compliance', () => {
     expect(document.querySelector('.cp-sign')).toBeNull()
   })
 
-  it('without an agreement there is no agreement part; a failed read leaves only the region', async () => {
+  it('without an agreement there is no agreement part; a failed read shows its error with a reload beside the region', async () => {
     await open({ body: { data_region: 'eu-central' } }, { body: { subprocessors: [{ name: 'Mail Co', purpose: 'E-mail', region: 'SG' }] } })
     await tab('compliance')
     expect(document.querySelector('.cp-dpa')).toBeNull()
     expect($('.cp-sp tbody').textContent).toContain('Mail Co')
     wrapper!.unmount()
     document.body.innerHTML = ''
-    await open({ body: {} }, { status: 500 })
+    await open({ body: { name: 'Acme' } }, { status: 500 })
     await tab('compliance')
     expect($('.cp-region').textContent).toBe('-')
+    expect(document.querySelector('.cp-load-error button')).not.toBeNull()
     expect(document.querySelector('.cp-no-sp')).toBeNull()
     expect(document.querySelector('.cp-dpa')).toBeNull()
+    http.on('GET', '/admin/compliance', { body: COMPLIANCE })
+    $('.cp-load-error button').click()
+    await flushPromises()
+    await settle()
+    expect(document.querySelector('.cp-load-error')).toBeNull()
+    expect(document.querySelector('.cp-sign')).not.toBeNull()
   })
 
   it('signing asks first, posts, says so and reads the state again', async () => {

@@ -1,9 +1,10 @@
 // What the three catalogue pages (plans, credit packs, SMS packs) share: the
-// list (a failed load keeps the rows shown), listing or unlisting a row,
-// deleting one after a danger confirmation, the price editor's target, and
-// the item editor (its price entry turned into the record to send).
+// list and its read (a failed load keeps the rows shown, under its error with
+// a reload: the kit's KeptRowsError, or EmptyRow when there are none),
+// listing or unlisting a row, deleting one after a danger confirmation, the
+// price editor's target, and the item editor (its price entry turned into the
+// record to send).
 import { ref, type Ref } from 'vue'
-import { errorText } from '@/api/http'
 import {
   centsToPrice,
   deleteCatalogueItem,
@@ -16,7 +17,7 @@ import {
 import { translate } from '@/i18n'
 import { useAction } from '@/kit/action'
 import { useFormDialog } from '@/kit/form'
-import { latestRead } from '@/kit/latest'
+import { usePageRead } from '@/kit/latest'
 import { confirmDialog } from '@/ui/host'
 
 export interface CatalogueRow {
@@ -27,20 +28,14 @@ export interface CatalogueRow {
 
 export function useCatalogue<T extends CatalogueRow>(kind: CatalogueKind) {
   const rows = ref([]) as Ref<T[]>
-  const loaded = ref(false)
-  const loadError = ref('')
   const acting = useAction()
   const prices = ref<{ endpoint: string; name: string } | null>(null)
 
-  const load = latestRead(
+  const read = usePageRead(
     () => listCatalogue<T>(kind),
-    (list) => {
-      rows.value = list
-      loaded.value = true
-      loadError.value = ''
-    },
-    (e) => (loadError.value = errorText(e)),
+    (list) => (rows.value = list),
   )
+  const load = () => read.load()
 
   /** Lists or unlists: the whole row with `enabled` flipped. */
   async function toggle(row: T): Promise<void> {
@@ -55,6 +50,8 @@ export function useCatalogue<T extends CatalogueRow>(kind: CatalogueKind) {
     if (!(await confirmDialog(translate(confirmKey, { name: row.name }), { danger: true }))) return
     await acting.run(async () => {
       await deleteCatalogueItem(kind, row.id)
+      // gone on the server: never kept on screen by a reload that fails
+      rows.value = rows.value.filter((r) => r.id !== row.id)
       await load()
     })
   }
@@ -63,7 +60,7 @@ export function useCatalogue<T extends CatalogueRow>(kind: CatalogueKind) {
     prices.value = { endpoint: itemPath(kind, row.id), name: row.name }
   }
 
-  return { kind, rows, loaded, loadError, acting, prices, load, toggle, remove, openPrices }
+  return { kind, rows, read, loaded: read.loaded, acting, prices, load, toggle, remove, openPrices }
 }
 
 export type Catalogue<T extends CatalogueRow> = ReturnType<typeof useCatalogue<T>>
