@@ -4,7 +4,7 @@
 // own blocked words (`SensitiveWord`). Functions reject unchanged on failure.
 import { apiClient } from './http'
 import { getTenantSettings, parseStored } from './admin'
-import { count, enc, items, record, records, texts } from '@/kit/answer'
+import { count, enc, items, texts } from '@/kit/answer'
 
 export interface AiSettings {
   persona?: string
@@ -92,7 +92,7 @@ export async function readAi(): Promise<AiDoc> {
 }
 
 export async function listPoolModels(): Promise<PoolModel[]> {
-  return records<PoolModel>(record((await apiClient.get('/admin/models')).data).chat)
+  return items<PoolModel>((await apiClient.get('/admin/models')).data, 'chat')
 }
 
 export async function saveAiModel(model_id: number | null): Promise<void> {
