@@ -48,24 +48,14 @@ export interface ProfileSave {
 const obj = (v: unknown): Record<string, unknown> => (v && typeof v === 'object' ? (v as Record<string, unknown>) : {})
 const text = (v: unknown): string => (typeof v === 'string' ? v : v === null || v === undefined ? '' : String(v))
 
-/** The members of `CurrentUser`: an answer with none of them is not the user. */
-const USER_MEMBERS = [
-  'id',
-  'name',
-  'display_name',
-  'avatar_path',
-  'phone',
-  'phone_verified',
-  'sound_on',
-  'desktop_notify',
-  'totp_enabled',
-  'work_lang',
-]
-
-/** The signed-in user; an answer that is not the user (text, an HTML page, `{}`) fails the read. */
+/**
+ * The signed-in user, whose profile the page edits: every account has a name,
+ * so an answer without `name` (or text, an HTML page) is not the user and
+ * fails the read; nothing is saved over it.
+ */
 export async function getMe(): Promise<CurrentUser> {
   const { data } = await apiClient.get('/auth/me')
-  return readRecord<CurrentUser>(data, USER_MEMBERS, 'user')
+  return readRecord<CurrentUser>(data, ['name'], 'user')
 }
 
 /** Changes the password; the answer's new token (the server signs the other devices out). */
@@ -113,7 +103,7 @@ export async function saveWorkLang(lang: string): Promise<void> {
 
 export async function getMyStats(days: number): Promise<MyStats> {
   const { data } = await apiClient.get('/agent/my-stats', { params: { days } })
-  const d = obj(data)
+  const d = readRecord(data, [], 'statistics')
   return { handled: count(d.handled), resolved: count(d.resolved), csat_good: count(d.csat_good), csat_total: count(d.csat_total) }
 }
 
@@ -133,7 +123,7 @@ export async function verifyTotp(preToken: string, code: string): Promise<LoginR
 /** Whether a reset link can be sent by e-mail. */
 export async function resetMethods(): Promise<{ email_available: boolean }> {
   const { data } = await apiClient.get('/auth/reset-methods')
-  return { email_available: obj(data).email_available === true }
+  return { email_available: readRecord(data, [], 'reset methods').email_available === true }
 }
 
 /** Asks for a reset link (an e-mail address) or a reset code (a phone); the server's confirmation. */

@@ -6,7 +6,7 @@
 // failure (the page decides what a failure shows).
 import { apiClient } from './http'
 import { translate } from '@/i18n'
-import { count, enc, isRecord, items, numbered, paged, readRecord, record, records, UnreadableAnswer } from '@/kit/answer'
+import { count, enc, items, numbered, paged, readRecord, records } from '@/kit/answer'
 
 // ---- tenant settings ----
 
@@ -104,26 +104,13 @@ export function parseStored(value: unknown, member: string): Record<string, unkn
   return v as Record<string, unknown>
 }
 
-/** The members of `TenantSettings`: an answer with none of them is not the settings. */
-const TENANT_SETTINGS_MEMBERS = [
-  'name',
-  'default_lang',
-  'timezone',
-  'data_region',
-  'public_url',
-  'business_hours',
-  'limit_settings',
-  'ai_settings',
-  'chat_model_id',
-  'credits_balance',
-  'plan_id',
-  'plan_expires_at',
-  'max_agents',
-]
-
-/** The settings; an answer that is not them (text, an HTML page, `{}`) fails the read. */
+/**
+ * The settings. Every tenant has a name, so an answer without `name` is not
+ * them (nor text, an HTML page, `{}`): the read fails and no page saves
+ * defaults over them. The other members take the pages' defaults when absent.
+ */
 export async function getTenantSettings(): Promise<TenantSettings> {
-  return readRecord<TenantSettings>((await apiClient.get('/admin/settings')).data, TENANT_SETTINGS_MEMBERS, 'tenant settings')
+  return readRecord<TenantSettings>((await apiClient.get('/admin/settings')).data, ['name'], 'tenant settings')
 }
 
 export async function saveTenantName(name: string): Promise<void> {
@@ -144,9 +131,7 @@ export async function saveLimitSettings(limits: Record<string, unknown>): Promis
  * is a failed read, never "no subprocessors".
  */
 export async function getCompliance(): Promise<ComplianceInfo> {
-  const data: unknown = (await apiClient.get('/admin/compliance')).data
-  if (!isRecord(data)) throw new UnreadableAnswer('compliance')
-  const d = data as ComplianceInfo
+  const d = readRecord<ComplianceInfo>((await apiClient.get('/admin/compliance')).data, [], 'compliance')
   return { ...d, subprocessors: records<Subprocessor>(d.subprocessors) }
 }
 
@@ -190,8 +175,9 @@ export const AGENT_PAGE_SIZE = 20
 
 export async function listUsers(q: string, page: number): Promise<AgentPage> {
   const d = (await apiClient.get('/admin/users', { params: { q, page, page_size: AGENT_PAGE_SIZE } })).data
-  const { used, max_agents } = record(d)
-  return { ...paged<Agent>(d, numbered('role', 'status')), used: count(used), max_agents: count(max_agents) }
+  const list = paged<Agent>(d, numbered('role', 'status'))
+  const { used, max_agents } = d as Record<string, unknown>
+  return { ...list, used: count(used), max_agents: count(max_agents) }
 }
 
 export interface NewAgent {
@@ -243,7 +229,7 @@ export interface DisablePreview {
 }
 
 export async function disablePreview(id: number): Promise<DisablePreview> {
-  const d = record((await apiClient.get(`/admin/users/${enc(id)}/disable-preview`)).data)
+  const d = readRecord((await apiClient.get(`/admin/users/${enc(id)}/disable-preview`)).data, [], 'disable preview')
   return { active_conversations: count(d.active_conversations), open_tickets: count(d.open_tickets) }
 }
 
@@ -341,9 +327,13 @@ export const createGroup = (name: string) => apiClient.post('/admin/groups', { n
 export const renameGroup = (id: number, name: string) => apiClient.put(`/admin/groups/${enc(id)}`, { name })
 export const deleteGroup = (id: number) => apiClient.delete(`/admin/groups/${enc(id)}`)
 
-/** The group's membership; an answer without its lists fails the read (a save would empty the group). */
+/**
+ * The group's membership. `agents` lists every agent of the tenant (there is
+ * always one: the administrator), so an answer without it fails the read (a
+ * save would empty the group); a group without members may leave `members` out.
+ */
 export async function groupMembers(id: number): Promise<GroupMembers> {
-  const d = readRecord((await apiClient.get(`/admin/groups/${enc(id)}/members`)).data, ['agents', 'members'], 'group members')
+  const d = readRecord((await apiClient.get(`/admin/groups/${enc(id)}/members`)).data, ['agents'], 'group members')
   return { agents: records<GroupAgent>(d.agents), members: records<GroupMembers['members'][number]>(d.members) }
 }
 

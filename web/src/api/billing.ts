@@ -9,7 +9,7 @@
 // answer's useful part and rejects unchanged on failure.
 import { getTenantSettings } from './admin'
 import { apiClient } from './http'
-import { count, enc, items, numbered, paged, readNumber, readRecord, record, records } from '@/kit/answer'
+import { count, enc, items, numbered, paged, readNumber, readRecord, records } from '@/kit/answer'
 
 // ---- catalogue ----
 
@@ -165,9 +165,14 @@ export function blankProfile(): InvoiceProfile {
   }
 }
 
-/** A stored profile as the form holds it: missing fields empty, `kind` 1 unless 2, `country` trimmed. */
+/**
+ * A stored profile as the form holds it: missing fields empty, `kind` 1 unless
+ * 2, `country` trimmed (`{}`: a tenant without billing details). An answer
+ * that is no object (text, a proxy's HTML page) is no profile: it throws, so
+ * no blank form is shown or saved over the stored details.
+ */
 export function toProfile(data: unknown): InvoiceProfile {
-  const src = record<Record<string, unknown>>(data)
+  const src = readRecord<Record<string, unknown>>(data, [], 'billing details')
   const out = blankProfile()
   for (const k of Object.keys(out) as (keyof InvoiceProfile)[]) {
     if (k === 'kind') continue
@@ -233,23 +238,9 @@ export const LEDGER_PAGE_SIZE = 50
 export const SMS_PAGE_SIZE = 20
 export const ORDER_PAGE_SIZE = 20
 
-/** The members of `AccountOverview`: an answer with none of them is not the overview. */
-const OVERVIEW_MEMBERS = [
-  'is_trial',
-  'plan_name',
-  'agent_count',
-  'max_agents',
-  'plan_expires_at',
-  'credits_balance',
-  'month_credits_used',
-  'sms_balance',
-  'month_sms_sent',
-  'recent_orders',
-]
-
-/** The account's figures; an answer that is not them (text, an HTML page, `{}`) fails the read. */
+/** The account's figures (a missing figure counts 0); an answer that is no object (text, an HTML page) fails the read. */
 export async function getOverview(): Promise<AccountOverview> {
-  const d = readRecord<AccountOverview>((await apiClient.get('/admin/account/overview')).data, OVERVIEW_MEMBERS, 'account overview')
+  const d = readRecord<AccountOverview>((await apiClient.get('/admin/account/overview')).data, [], 'account overview')
   return { ...d, recent_orders: records<Order>(d.recent_orders) }
 }
 
@@ -267,7 +258,7 @@ const USERS_PAGE_SIZE = 20
  */
 export async function countSeatsUsed(): Promise<number> {
   const first = (await apiClient.get('/admin/users', { params: { page: 1, page_size: USERS_PAGE_SIZE } })).data
-  const used = readNumber(record<{ used?: unknown }>(first).used)
+  const used = readNumber(readRecord<{ used?: unknown }>(first, [], 'accounts').used)
   if (used !== null) return used
   const { items: all, total } = paged<{ status?: unknown }>(first)
   for (let page = 2, got = all.length; got > 0 && all.length < total; page++) {
@@ -285,9 +276,9 @@ export async function listLedger(page: number): Promise<LedgerEntry[]> {
   return items<LedgerEntry>((await apiClient.get('/admin/billing/ledger', { params: { page } })).data)
 }
 
-/** One page of the SMS answer; an answer with none of its members (text, an HTML page, `{}`) fails the read. */
+/** One page of the SMS answer (a missing balance or total counts 0, missing lists are empty); an answer that is no object fails the read. */
 export async function getSmsPage(page: number): Promise<SmsPage> {
-  const d = readRecord((await apiClient.get('/admin/billing/sms', { params: { page } })).data, ['sms_balance', 'packs', 'ledger', 'total'], 'SMS page')
+  const d = readRecord((await apiClient.get('/admin/billing/sms', { params: { page } })).data, [], 'SMS page')
   return {
     sms_balance: count(d.sms_balance),
     packs: records<SmsPack>(d.packs),
@@ -296,21 +287,24 @@ export async function getSmsPage(page: number): Promise<SmsPage> {
   }
 }
 
+/** The order an order request made: an answer without its `id` is none, and no payment starts for it. */
+const readOrder = (data: unknown): Order => readRecord<Order>(data, ['id'], 'order')
+
 export async function orderPlan(plan_id: number): Promise<Order> {
-  return record<Order>((await apiClient.post('/admin/billing/order-plan', { plan_id })).data)
+  return readOrder((await apiClient.post('/admin/billing/order-plan', { plan_id })).data)
 }
 
 export async function orderPack(pack_id: number): Promise<Order> {
-  return record<Order>((await apiClient.post('/admin/billing/order-pack', { pack_id })).data)
+  return readOrder((await apiClient.post('/admin/billing/order-pack', { pack_id })).data)
 }
 
 /** A custom credit top-up of `amount_yuan` whole currency units; the answer carries `credits`. */
 export async function orderCustom(amount_yuan: number): Promise<Order> {
-  return record<Order>((await apiClient.post('/admin/billing/order-custom', { amount_yuan })).data)
+  return readOrder((await apiClient.post('/admin/billing/order-custom', { amount_yuan })).data)
 }
 
 export async function orderSmsPack(pack_id: number): Promise<Order> {
-  return record<Order>((await apiClient.post('/admin/billing/order-sms-pack', { pack_id })).data)
+  return readOrder((await apiClient.post('/admin/billing/order-sms-pack', { pack_id })).data)
 }
 
 export async function listOrders(page: number): Promise<{ items: Order[]; total: number }> {
@@ -335,12 +329,12 @@ export async function requestInvoice(orderId: number, profile: InvoiceProfile): 
 
 /** The link of an uploaded file (agent realm, same token). */
 export async function fileUrl(fileId: number | string): Promise<string> {
-  const d = (await apiClient.get(`/agent/files/${enc(fileId)}/url`)).data
-  return d && typeof d === 'object' ? String((d as { url?: unknown }).url ?? '') : ''
+  const d = readRecord<{ url?: unknown }>((await apiClient.get(`/agent/files/${enc(fileId)}/url`)).data, [], 'file link')
+  return String(d.url ?? '')
 }
 
 export async function getPayConfig(): Promise<PayConfig> {
-  const d = record<Record<string, unknown>>((await apiClient.get('/admin/billing/pay-config')).data)
+  const d = readRecord((await apiClient.get('/admin/billing/pay-config')).data, [], 'payment configuration')
   return {
     ready: d.ready === true,
     simulate: d.simulate === true,

@@ -5,7 +5,7 @@
 // unchanged on failure (the page decides what a failure shows).
 import { apiClient } from './http'
 import { parseStored } from './admin'
-import { count, enc, items, numbered, readRecord, record, records, texts } from '@/kit/answer'
+import { count, enc, isRecord, items, numbered, readRecord, records, texts } from '@/kit/answer'
 import { isDesktop, serverBase, stripTrailingSlashes } from '@/shell'
 
 /** A list answered as an object with `items` or as the bare list. */
@@ -208,8 +208,9 @@ export function embedSnippet(base: string, widgetKey: string): string {
 
 export async function listChannels(): Promise<ChannelList> {
   const d = (await apiClient.get('/admin/channels')).data
-  const limit = count(record(d).limit)
-  return { items: listOf<Channel>(d).map(numbered('status')), limit: limit > 0 ? limit : 0 }
+  const rows = listOf<Channel>(d).map(numbered('status'))
+  const limit = isRecord(d) ? count(d.limit) : 0
+  return { items: rows, limit: limit > 0 ? limit : 0 }
 }
 
 /** Creates a channel; the name the server gave back. */
@@ -220,12 +221,9 @@ export async function createChannel(name: string): Promise<string> {
 
 export const deleteChannel = (id: number) => apiClient.delete(`/admin/channels/${enc(id)}`)
 
-/** The members a channel's answer carries: one without any of them is not the channel. */
-const CHANNEL_MEMBERS = ['id', 'name', 'status', 'widget_key', 'settings', 'kb_scope', 'group_id']
-
-/** One channel; an answer that is not a channel (text, an HTML page, `{}`) fails the read. */
+/** One channel; an answer that is not a channel (text, an HTML page, an object without the channel's `id`) fails the read. */
 export async function getChannel(id: number | string): Promise<Channel> {
-  return readChannel(readRecord((await apiClient.get(`/admin/channels/${enc(id)}`)).data, CHANNEL_MEMBERS, 'channel'))
+  return readChannel(readRecord((await apiClient.get(`/admin/channels/${enc(id)}`)).data, ['id'], 'channel'))
 }
 
 export interface ChannelChanges {
@@ -251,9 +249,10 @@ export async function resetWidgetKey(id: number): Promise<string> {
   return typeof d?.widget_key === 'string' ? d.widget_key : ''
 }
 
+/** The channel's signing secret; an answer without it (text, an HTML page, `{}`) fails the read, never shows an empty secret. */
 export async function widgetSecret(id: number): Promise<string> {
-  const d = (await apiClient.get(`/admin/channels/${enc(id)}/widget-secret`)).data as { widget_secret?: unknown } | null
-  return typeof d?.widget_secret === 'string' ? d.widget_secret : ''
+  const d = readRecord<{ widget_secret: unknown }>((await apiClient.get(`/admin/channels/${enc(id)}/widget-secret`)).data, ['widget_secret'], 'signing secret')
+  return String(d.widget_secret)
 }
 
 export async function listScopeCategories(): Promise<ScopeCategory[]> {

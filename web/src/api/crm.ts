@@ -6,7 +6,7 @@
 import { apiClient } from './http'
 import { compactQuery } from '@/kit/list'
 import { downloadFile } from '@/kit/download'
-import { count, enc, items, numbered, paged, readRecord, record, records, texts } from '@/kit/answer'
+import { count, enc, items, numbered, paged, readRecord, records, texts } from '@/kit/answer'
 import { translate } from '@/i18n'
 import type { Message } from './workspace'
 import { readMessage } from './ws'
@@ -228,10 +228,10 @@ export async function deleteCustomField(id: number): Promise<void> {
   await apiClient.delete(`/admin/customer-fields/${enc(id)}`)
 }
 
-/** The access settings; an answer without either member is not them and fails the read. */
+/** The access settings (a missing member takes its default: `{}` is a tenant that never changed them); an answer that is no object fails the read. */
 export async function readCrmSettings(): Promise<CrmSettings> {
   const { data } = await apiClient.get('/admin/crm-settings')
-  return readRecord<CrmSettings>(data, ['customer_visibility', 'customer_claim_enabled'], 'CRM settings')
+  return readRecord<CrmSettings>(data, [], 'CRM settings')
 }
 
 export async function saveCrmSettings(s: CrmSettings): Promise<void> {
@@ -296,32 +296,14 @@ export async function listCustomers(query: Record<string, string | number>): Pro
   return paged<CustomerRow>((await apiClient.get('/agent/customers', { params: query })).data)
 }
 
-/** The members a customer's answer carries: one without any of them is not the customer. */
-const CUSTOMER_MEMBERS = [
-  'id',
-  'display_seq',
-  'name',
-  'gender',
-  'company',
-  'title',
-  'stage_id',
-  'owner_id',
-  'tags',
-  'custom',
-  'note',
-  'contacts',
-  'visitors',
-  'created_at',
-]
-
-/** One customer; an answer that is not a customer (text, an HTML page, `{}`) fails the read, so nothing saves over it. */
+/** One customer; an answer that is not a customer (text, an HTML page, an object without the customer's `id`) fails the read, so nothing saves over it. */
 export async function getCustomer(id: number | string): Promise<Customer> {
-  const c = readRecord<Customer>((await apiClient.get(`/agent/customers/${enc(id)}`)).data, CUSTOMER_MEMBERS, 'customer')
+  const c = readRecord<Customer>((await apiClient.get(`/agent/customers/${enc(id)}`)).data, ['id'], 'customer')
   return { ...c, tags: records(c.tags), contacts: records(c.contacts), visitors: records(c.visitors) }
 }
 
 export async function createCustomer(name: string, company: string): Promise<number> {
-  const id = count(record((await apiClient.post('/agent/customers', { name, company })).data).id, NaN)
+  const id = count(readRecord((await apiClient.post('/agent/customers', { name, company })).data, ['id'], 'customer').id, NaN)
   if (!Number.isSafeInteger(id) || id <= 0) throw new Error('no customer id in the answer')
   return id
 }
@@ -587,7 +569,7 @@ export interface ImportRowResult {
 export async function importPreview(file: File): Promise<ImportPreview> {
   const form = new FormData()
   form.append('file', file)
-  const data = record<Partial<ImportPreview>>((await apiClient.post('/admin/customers/import/preview', form)).data)
+  const data = readRecord<Partial<ImportPreview>>((await apiClient.post('/admin/customers/import/preview', form)).data, [], 'import preview')
   return {
     file_id: String(data.file_id ?? ''),
     header: Array.isArray(data.header) ? data.header.map((h) => String(h ?? '')) : [],
@@ -597,7 +579,7 @@ export async function importPreview(file: File): Promise<ImportPreview> {
 }
 
 export async function startImport(fileId: string, dedup: DedupMode, mapping: Record<string, string>): Promise<ImportSummary> {
-  const data = record<Partial<ImportSummary>>((await apiClient.post('/admin/customers/import', { file_id: fileId, dedup, mapping })).data)
+  const data = readRecord<Partial<ImportSummary>>((await apiClient.post('/admin/customers/import', { file_id: fileId, dedup, mapping })).data, [], 'import summary')
   const id = data.result_id
   return { result_id: typeof id === 'string' || typeof id === 'number' ? id : '', ok: count(data.ok), skip: count(data.skip), fail: count(data.fail) }
 }
@@ -633,8 +615,7 @@ export async function markTodoDone(id: number): Promise<void> {
   await apiClient.post(`/agent/follows/${enc(id)}/done`)
 }
 
-/** Whether the signed-in agent leads a group (GET /auth/me `is_leader`). */
+/** Whether the signed-in agent leads a group (GET /auth/me `is_leader`); an answer that is no object fails. */
 export async function readIsLeader(): Promise<boolean> {
-  const data = (await apiClient.get('/auth/me')).data as { is_leader?: unknown } | null
-  return data?.is_leader === true
+  return readRecord<{ is_leader?: unknown }>((await apiClient.get('/auth/me')).data, [], 'user').is_leader === true
 }

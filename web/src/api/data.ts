@@ -130,10 +130,10 @@ export interface StorageFigures {
   conversation_count?: number
 }
 
-/** The storage figures; an answer with none of them (text, an HTML page, `{}`) fails the read. */
+/** The storage figures (a missing one counts 0); an answer that is no object (text, an HTML page) fails the read. */
 export async function getStorage(): Promise<StorageFigures> {
   const { data } = await apiClient.get('/admin/storage')
-  return readRecord<StorageFigures>(data, ['file_bytes', 'file_count', 'message_count', 'conversation_count'], 'storage figures')
+  return readRecord<StorageFigures>(data, [], 'storage figures')
 }
 
 // ---- notifications to administrators ----
@@ -175,10 +175,14 @@ export interface NotifySend {
   created_at: string
 }
 
-/** The notification settings with the balance; an answer with none of its members fails the read. */
+/**
+ * The notification settings with the balance (missing members take their
+ * defaults: `{}` is a tenant that never saved them, with no SMS left); an
+ * answer that is no object fails the read.
+ */
 export async function getNotifySettings(): Promise<NotifyAnswer> {
   const { data } = await apiClient.get('/admin/notify-settings')
-  return readRecord<NotifyAnswer>(data, ['notify_settings', 'sms_balance', 'email_available'], 'notification settings')
+  return readRecord<NotifyAnswer>(data, [], 'notification settings')
 }
 
 export const saveNotifySettings = (s: NotifySettings) => apiClient.put('/admin/notify-settings', s)

@@ -1,7 +1,7 @@
 // The knowledge base: answer texts grouped in categories. Agents search it
 // and quote entries into conversations; tenant administrators maintain it.
 import { apiClient } from './http'
-import { count, enc, items, numbered, paged, record, records } from '@/kit/answer'
+import { count, enc, items, numbered, paged, readRecord, records } from '@/kit/answer'
 
 /** Entries per page of every list (the server's page; no size is sent). */
 export const KB_PAGE = 20
@@ -142,7 +142,7 @@ export async function importPreview(file: File): Promise<ImportChunk[]> {
   const form = new FormData()
   form.append('file', file, file.name)
   const data = (await apiClient.post('/agent/kb/import', form)).data
-  return records<Record<string, unknown>>(record(data).chunks).map((c, i) => {
+  return records<Record<string, unknown>>(readRecord(data, [], 'document sections').chunks).map((c, i) => {
     const content = typeof c.content === 'string' ? c.content : ''
     const index = count(c.index, NaN)
     return {
@@ -156,7 +156,7 @@ export async function importPreview(file: File): Promise<ImportChunk[]> {
 
 /** Makes entries of the chosen sections; the number made. */
 export async function importConfirm(items: { title: string; content: string; category_id: number | null }[]): Promise<number> {
-  return count(record((await apiClient.post('/agent/kb/import/confirm', { items })).data).created)
+  return count(readRecord((await apiClient.post('/agent/kb/import/confirm', { items })).data, [], 'import outcome').created)
 }
 
 /** The first 80 characters of a section, followed by "…" when it is longer. */

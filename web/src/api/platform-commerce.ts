@@ -10,7 +10,7 @@
 // Money is integer minor units (`*_cents`); the platform's own figures are in
 // CNY. Every call returns the answer's useful part and rejects unchanged on
 // failure; the rules below are pure and tested on their own.
-import { count, enc, isRecord, items, numbered, paged, record, records, texts } from '@/kit/answer'
+import { count, enc, isRecord, items, numbered, paged, readRecord, records, texts } from '@/kit/answer'
 import { fmtMoney, textToCents } from '@/kit/money'
 import type { CreditPack, CurrencyPrice, Invoice, Order, Plan, SmsLedgerEntry, SmsPack } from './billing'
 import { apiClient } from './http'
@@ -137,7 +137,8 @@ export async function searchTenants(kw: string): Promise<TenantChoice[]> {
 
 export async function readSmsLedger(tenantId: number): Promise<{ sms_balance: number; items: SmsLedgerEntry[] }> {
   const { data } = await apiClient.get('/platform/sms/ledger', { params: { tenant_id: tenantId } })
-  return { sms_balance: count(record(data).sms_balance), items: items<SmsLedgerEntry>(data) }
+  const rows = items<SmsLedgerEntry>(data)
+  return { sms_balance: count((data as Record<string, unknown>).sms_balance), items: rows }
 }
 
 /** The SMS events whose labels the catalogue has (`nf.ev.<event>`). */
@@ -700,9 +701,10 @@ export async function listTenants(f: TenantFilter, page: number): Promise<{ item
   return paged<Tenant>(data, numbered('status'))
 }
 
+/** One tenant's detail; an answer that is not a tenant (text, an HTML page, an object without its `id`) fails the read. */
 export async function readTenant(id: number): Promise<Tenant> {
   const { data } = await apiClient.get(`/platform/tenants/${enc(id)}`)
-  return numbered<Tenant>('status')(data as Tenant)
+  return numbered<Tenant>('status')(readRecord<Tenant>(data, ['id'], 'tenant'))
 }
 
 export async function createTenant(f: TenantCreateForm): Promise<void> {

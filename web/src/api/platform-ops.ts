@@ -48,10 +48,10 @@ export interface PlatformOverview {
   recent_tenants: RecentTenant[]
 }
 
-/** The overview; an answer with neither member (text, an HTML page, `{}`) fails the read. */
+/** The overview (missing `stats`: empty cards; missing `recent_tenants`: none); an answer that is no object (text, an HTML page) fails the read. */
 export async function readOverview(): Promise<PlatformOverview> {
   const { data } = await apiClient.get('/platform/overview')
-  const d = readRecord(data, ['stats', 'recent_tenants'], 'platform overview')
+  const d = readRecord(data, [], 'platform overview')
   return {
     stats: isObj(d.stats) ? (d.stats as Partial<OverviewStats>) : {},
     recent_tenants: records<RecentTenant>(d.recent_tenants).map(numbered('status')),
@@ -573,13 +573,10 @@ export function normaliseReport(data: unknown): PlatformReport {
   }
 }
 
-/** The members of `PlatformReport`: an answer with none of them is not the report. */
-const REPORT_MEMBERS = ['summary', 'income_by_currency', 'ai_by_model', 'usage_by_kind', 'credits_by_scene', 'income_daily', 'new_tenants_daily']
-
-/** The report; an answer that is not it (text, an HTML page, `{}`) fails the read. */
+/** The report, made whole (normaliseReport); an answer that is no object (text, an HTML page) fails the read. */
 export async function readReport(days: number): Promise<PlatformReport> {
   const { data } = await apiClient.get('/platform/reports', { params: { days } })
-  return normaliseReport(readRecord(data, REPORT_MEMBERS, 'platform report'))
+  return normaliseReport(readRecord(data, [], 'platform report'))
 }
 
 export function exportReport(days: number): Promise<boolean> {

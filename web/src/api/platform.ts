@@ -232,34 +232,16 @@ export function hasParams(p: unknown): boolean {
   return !!p && typeof p === 'object' && !Array.isArray(p) && Object.keys(p).length > 0
 }
 
-/** The top-level members of the settings document, its own and those of the other pages that keep theirs in it. */
-const PLATFORM_SETTINGS_MEMBERS = [
-  'basic',
-  'register_mode',
-  'trial',
-  'register_guard',
-  'billing',
-  'tenant_defaults',
-  'agreements',
-  'compliance',
-  'sms',
-  'site_basic',
-  'site_home',
-  'site_pricing',
-  'site_about',
-  'payment',
-  'commission',
-  'public_url',
-] as const
-
 /**
  * The settings document as stored; its lists keep only entries of their kind
- * (rows, or texts). An answer that is not the document (text, an HTML page,
- * `{}`) fails the read: the pages save nothing over it.
+ * (rows, or texts). Every section may be absent (it takes its defaults: `{}`
+ * is a new platform's document, whose first settings can be saved); an
+ * answer that is no object (text, an HTML page) fails the read: the pages
+ * save nothing over it.
  */
 export async function readPlatformSettings(): Promise<Record<string, unknown>> {
   const { data } = await apiClient.get('/platform/settings')
-  const doc = { ...readRecord(data, PLATFORM_SETTINGS_MEMBERS, 'platform settings') }
+  const doc = { ...readRecord(data, [], 'platform settings') }
   const { compliance, register_guard: guard } = doc
   if (isRecord(compliance) && Array.isArray(compliance.subprocessors)) {
     doc.compliance = { ...compliance, subprocessors: records(compliance.subprocessors) }
@@ -362,8 +344,7 @@ export interface EncKeyInfo {
 /** The key's information; a body that is no object fails the read (never "—" and "never rotated" in its place). */
 export async function readEncKey(): Promise<EncKeyInfo> {
   const { data } = await apiClient.get('/platform/settings/enc-key')
-  if (!isRecord(data)) throw new UnreadableAnswer('key information')
-  const d = data as { fingerprint?: unknown; rotated_at?: unknown }
+  const d = readRecord<{ fingerprint?: unknown; rotated_at?: unknown }>(data, [], 'key fingerprint')
   return { fingerprint: typeof d.fingerprint === 'string' ? d.fingerprint : '', rotated_at: typeof d.rotated_at === 'string' ? d.rotated_at : '' }
 }
 

@@ -8,7 +8,7 @@
 // Reseller figures are integer minor units in CNY unless a row names its own
 // currency. Calls return the answer's useful part and reject unchanged on
 // failure; the rules below are pure and tested on their own.
-import { count, enc, items, numbered, paged, readRecord, record, records } from '@/kit/answer'
+import { count, enc, items, numbered, paged, readRecord, records } from '@/kit/answer'
 import { textToCents } from '@/kit/money'
 import type { Plan } from './billing'
 import { apiClient } from './http'
@@ -222,13 +222,19 @@ export function profileBody(form: ProfileForm, loaded: ResellerProfile): Profile
 
 // ---- calls ----
 
+/**
+ * The reseller's figures and referral code. Every reseller has a code, so an
+ * answer without `ref_code` is not the overview (nor text, an HTML page,
+ * `{}`): the read fails, and no page shows zero figures, a link without the
+ * code or a withdrawal from figures it did not read.
+ */
 export async function readOverview(): Promise<PortalOverview> {
-  const d = record<PortalOverview>((await apiClient.get('/portal/overview')).data)
+  const d = readRecord<PortalOverview>((await apiClient.get('/portal/overview')).data, ['ref_code'], 'reseller overview')
   return Array.isArray(d.balances) ? { ...d, balances: records<Balance>(d.balances) } : d
 }
 
 export async function readStats(): Promise<PortalStats> {
-  const d = record<PortalStats>((await apiClient.get('/portal/stats', { params: { days: 30 } })).data)
+  const d = readRecord<PortalStats>((await apiClient.get('/portal/stats', { params: { days: 30 } })).data, [], 'reseller statistics')
   return { ...d, trend: records<TrendDay>(d.trend) }
 }
 
@@ -249,7 +255,7 @@ export async function listPortalPlans(): Promise<Plan[]> {
 /** Step 1 of a renewal: the order for the tenant; answers its id. */
 export async function orderRenewal(tenantId: number, planId: number): Promise<number> {
   const { data } = await apiClient.post(`/portal/tenants/${enc(tenantId)}/order`, { plan_id: planId })
-  const id = count(record(data).id, NaN)
+  const id = count(readRecord(data, ['id'], 'order').id, NaN)
   if (!Number.isFinite(id) || id <= 0) throw new Error('no order id in the answer')
   return id
 }
@@ -283,12 +289,9 @@ export async function cancelWithdrawal(id: number): Promise<void> {
   await apiClient.post(`/portal/withdrawals/${enc(id)}/cancel`, {})
 }
 
-/** The members of `ResellerProfile`: an answer with none of them is not the profile. */
-const PROFILE_MEMBERS = ['username', 'ref_code', 'commission_rate', 'name', 'email', 'phone', 'payee']
-
-/** The reseller's own record; an answer that is not it (text, an HTML page, `{}`) fails the read. */
+/** The reseller's own record; an answer that is not it (text, an HTML page, an object without the reseller's `ref_code`) fails the read. */
 export async function readProfile(): Promise<ResellerProfile> {
-  return readRecord<ResellerProfile>((await apiClient.get('/portal/profile')).data, PROFILE_MEMBERS, 'reseller profile')
+  return readRecord<ResellerProfile>((await apiClient.get('/portal/profile')).data, ['ref_code'], 'reseller profile')
 }
 
 export async function sendPhoneCode(phone: string): Promise<void> {

@@ -1,6 +1,7 @@
 // Sign-up of a new tenant (browser only): the registration mode and trial the
 // server announces, image captchas, the sign-up itself, and the page's rules
 // (what the form shows under each mode, the default region and currency).
+import { readRecord } from '@/kit/answer'
 import { apiClient } from './http'
 
 /** "open", "invite" or "closed" as the server says; another text counts as neither closed nor invite. */
@@ -108,7 +109,7 @@ function numberOr0(v: unknown): number {
 /** The mode ("open" when absent) and the trial terms (null when absent). */
 export async function readRegisterMode(): Promise<{ mode: RegisterMode; trial: Trial | null }> {
   const { data } = await apiClient.get('/public/register-mode')
-  const d = (data ?? {}) as { mode?: unknown; trial?: unknown }
+  const d = readRecord<{ mode?: unknown; trial?: unknown }>(data, [], 'sign-up mode')
   const mode = typeof d.mode === 'string' && d.mode !== '' ? d.mode : 'open'
   const t = d.trial && typeof d.trial === 'object' ? (d.trial as Record<string, unknown>) : null
   const trial = t ? { days: numberOr0(t.days), max_agents: numberOr0(t.max_agents), gift_credits: numberOr0(t.gift_credits) } : null
@@ -117,7 +118,7 @@ export async function readRegisterMode(): Promise<{ mode: RegisterMode; trial: T
 
 export async function readCaptcha(): Promise<Captcha> {
   const { data } = await apiClient.get('/public/captcha')
-  const d = (data ?? {}) as { id?: unknown; svg?: unknown }
+  const d = readRecord<{ id?: unknown; svg?: unknown }>(data, [], 'captcha')
   return { id: typeof d.id === 'string' ? d.id : String(d.id ?? ''), svg: typeof d.svg === 'string' ? d.svg : '' }
 }
 

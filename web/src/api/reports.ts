@@ -137,34 +137,16 @@ export interface Announcement {
   title: string
 }
 
-/** The members of `TenantOverview`: an answer with none of them is not the overview. */
-const OVERVIEW_MEMBERS = [
-  'conversations',
-  'ai_resolved',
-  'handoffs',
-  'queued',
-  'csat_pct',
-  'csat_count',
-  'credits_balance',
-  'plan_expires_at',
-  'pending_questions',
-  'overdue_tickets',
-  'non_admin_agents',
-]
-
-/** The dashboard's figures; an answer that is not them (text, an HTML page, `{}`) fails the read: no zeros, no onboarding over a tenant. */
+/** The dashboard's figures (a missing one counts as the page says: 0, no bar, no agents yet); an answer that is no object (text, an HTML page) fails the read. */
 export async function getOverview(): Promise<TenantOverview> {
-  return readRecord<TenantOverview>((await apiClient.get('/admin/overview')).data, OVERVIEW_MEMBERS, 'overview')
+  return readRecord<TenantOverview>((await apiClient.get('/admin/overview')).data, [], 'overview')
 }
 
-/** The lists of `TenantReport`: an answer with none of them is not the report. */
-const REPORT_MEMBERS = ['trend', 'channel_compare', 'handoff_reasons', 'agents', 'usage_by_kind', 'token_usage', 'credits_by_scene']
-
-/** The service report of the last `days` days, of one channel when `channel` is not 0. */
+/** The service report of the last `days` days, of one channel when `channel` is not 0 (absent lists are empty); no object: a failed read. */
 export async function getTenantReport(days: number, channel = 0): Promise<TenantReport> {
   const params: Record<string, number> = { days }
   if (channel) params.channel = channel
-  const d = readRecord((await apiClient.get('/admin/reports', { params })).data, REPORT_MEMBERS, 'report')
+  const d = readRecord((await apiClient.get('/admin/reports', { params })).data, [], 'report')
   return {
     trend: list(d.trend),
     channel_compare: list(d.channel_compare),
@@ -180,11 +162,9 @@ export async function getGroupReport(days: number): Promise<GroupFigures[]> {
   return items<GroupFigures>((await apiClient.get('/agent/reports/groups', { params: { days } })).data)
 }
 
-/** The members of `CustomerReport`: an answer with none of them is not the report. */
-const CUSTOMER_REPORT_MEMBERS = ['total', 'stage_dist', 'daily_new', 'channel_dist', 'agent_stats', 'funnel']
-
+/** The customer report (`total` 0 and lists empty when absent); no object: a failed read. */
 export async function getCustomerReport(days: number): Promise<CustomerReport> {
-  const d = readRecord<CustomerReport>((await apiClient.get('/agent/reports/customers', { params: { days } })).data, CUSTOMER_REPORT_MEMBERS, 'customer report')
+  const d = readRecord<CustomerReport>((await apiClient.get('/agent/reports/customers', { params: { days } })).data, [], 'customer report')
   return {
     ...d,
     stage_dist: list(d.stage_dist),

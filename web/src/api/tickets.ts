@@ -4,7 +4,7 @@ import { apiClient } from './http'
 import { compactQuery } from '@/kit/list'
 import { instantForSave, isBefore, toLocalInput } from '@/kit/datetime'
 import { type Page } from './crm'
-import { enc, items, numbered, paged, record } from '@/kit/answer'
+import { enc, items, numbered, paged, readRecord, record } from '@/kit/answer'
 
 /** 0 low, 1 medium, 2 high, 3 urgent */
 export type TicketPriority = number
@@ -138,8 +138,9 @@ export async function listTickets(query: Record<string, string | number>): Promi
   return paged<Ticket>((await apiClient.get('/agent/tickets', { params: query })).data, numbered('status', 'priority'))
 }
 
+/** One ticket; an answer that is not a ticket (text, an HTML page, an object without its `id`) fails the read. */
 export async function getTicket(id: number): Promise<Ticket> {
-  return (await apiClient.get(`/agent/tickets/${enc(id)}`)).data as Ticket
+  return readRecord<Ticket>((await apiClient.get(`/agent/tickets/${enc(id)}`)).data, ['id'], 'ticket')
 }
 
 export async function createTicket(body: {
@@ -164,7 +165,8 @@ export async function createTicketFromConversation(body: {
 
 export async function listComments(id: number): Promise<TicketComments> {
   const data = (await apiClient.get(`/agent/tickets/${enc(id)}/comments`)).data
-  return { items: items<TicketComment>(data).map(numbered('kind')), translations: record<Record<string, string>>(record(data).translations) }
+  const rows = items<TicketComment>(data).map(numbered('kind'))
+  return { items: rows, translations: record<Record<string, string>>((data as Record<string, unknown>).translations) }
 }
 
 export async function listFollowers(id: number): Promise<TicketFollower[]> {

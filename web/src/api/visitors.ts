@@ -3,7 +3,7 @@
 // blocklist and the tenant data page.
 import { apiClient } from './http'
 import { type Page } from './crm'
-import { count, enc, items, numbered, paged, readRecord, record } from '@/kit/answer'
+import { count, enc, items, numbered, paged, readRecord } from '@/kit/answer'
 import type { Ticket } from './tickets'
 
 export interface Visitor {
@@ -68,24 +68,9 @@ export async function listChannelChoices(): Promise<ChannelChoice[]> {
   return items<ChannelChoice>((await apiClient.get('/agent/channels')).data).map(numbered('status'))
 }
 
-/** The members a visitor's answer carries: one without any of them is not the visitor. */
-const VISITOR_MEMBERS = [
-  'id',
-  'display_seq',
-  'name',
-  'phone',
-  'email',
-  'note',
-  'channel_name',
-  'first_seen_at',
-  'created_at',
-  'customer_id',
-  'blocked',
-]
-
-/** One visitor; an answer that is not a visitor (text, an HTML page, `{}`) fails the read, so the note never saves over it. */
+/** One visitor; an answer that is not a visitor (text, an HTML page, an object without the visitor's `id`) fails the read, so the note never saves over it. */
 export async function getVisitor(id: number): Promise<Visitor> {
-  return readRecord<Visitor>((await apiClient.get(`/agent/visitors/${enc(id)}`)).data, VISITOR_MEMBERS, 'visitor')
+  return readRecord<Visitor>((await apiClient.get(`/agent/visitors/${enc(id)}`)).data, ['id'], 'visitor')
 }
 
 export async function listVisitorConversations(id: number): Promise<VisitorConversation[]> {
@@ -106,7 +91,7 @@ export async function updateVisitor(
 
 /** Makes a customer of the visitor; the new (or linked) customer's id. */
 export async function visitorToCustomer(id: number): Promise<number> {
-  const cid = count(record((await apiClient.post(`/agent/visitors/${enc(id)}/to-customer`)).data).customer_id, NaN)
+  const cid = count(readRecord((await apiClient.post(`/agent/visitors/${enc(id)}/to-customer`)).data, ['customer_id'], 'customer').customer_id, NaN)
   if (!Number.isSafeInteger(cid) || cid <= 0) throw new Error('no customer id in the answer')
   return cid
 }

@@ -3,7 +3,7 @@
 // unchanged on failure (the caller decides what a failure shows).
 import { apiClient } from './http'
 import { readMessage } from './ws'
-import { count, enc, isRecord, items, numbered, record, records } from '@/kit/answer'
+import { count, enc, isRecord, items, numbered, readRecord, records } from '@/kit/answer'
 
 /** Conversation status: 0 AI handling, 1 queued, 2 with an agent, 3 resolved. */
 export type ConversationStatus = 0 | 1 | 2 | 3
@@ -146,8 +146,7 @@ export async function listAll(f: AllFilters): Promise<Conversation[]> {
 }
 
 export async function getConversation(id: number): Promise<Conversation> {
-  const raw = (await apiClient.get(`/agent/conversations/${enc(id)}`)).data as Conversation | null
-  if (!raw || typeof raw !== 'object') throw new Error('empty conversation answer')
+  const raw = readRecord<Conversation>((await apiClient.get(`/agent/conversations/${enc(id)}`)).data, ['id'], 'conversation')
   const data = numbered<Conversation>('status')(raw)
   // the linked customer's tags are a list the side panel draws, its to-dos a count it shows unless 0
   const c = data.customer
@@ -172,7 +171,7 @@ export async function listMessages(id: number, beforeId?: number | string): Prom
 }
 
 export async function fileUrl(fileId: number): Promise<string> {
-  const url = ((await apiClient.get(`/agent/files/${enc(fileId)}/url`)).data as { url?: unknown } | null)?.url
+  const url = readRecord<{ url?: unknown }>((await apiClient.get(`/agent/files/${enc(fileId)}/url`)).data, [], 'file link').url
   return typeof url === 'string' ? url : ''
 }
 
@@ -184,8 +183,9 @@ export async function blockMessage(id: number | string): Promise<void> {
   await apiClient.post(`/agent/messages/${enc(id)}/block`)
 }
 
+/** What the workspace reads of the signed-in user (absent members take their defaults); an answer that is no object fails the read. */
 export async function readMe(): Promise<CurrentUser> {
-  return ((await apiClient.get('/auth/me')).data ?? {}) as CurrentUser
+  return readRecord<CurrentUser>((await apiClient.get('/auth/me')).data, [], 'user')
 }
 
 export async function listChannels(): Promise<ChannelItem[]> {
@@ -193,11 +193,11 @@ export async function listChannels(): Promise<ChannelItem[]> {
 }
 
 export async function readMyStats(): Promise<MyStats> {
-  return ((await apiClient.get('/agent/my-stats', { params: { days: 7 } })).data ?? {}) as MyStats
+  return readRecord<MyStats>((await apiClient.get('/agent/my-stats', { params: { days: 7 } })).data, [], 'statistics')
 }
 
 export async function readMyTrend(): Promise<TrendDay[]> {
-  return records<TrendDay>(record((await apiClient.get('/agent/reports/mine', { params: { days: 7 } })).data).trend)
+  return records<TrendDay>(readRecord((await apiClient.get('/agent/reports/mine', { params: { days: 7 } })).data, [], 'trend').trend)
 }
 
 // ---- the composer and live translation ----
@@ -262,7 +262,7 @@ export async function retryTranslate(messageId: number | string): Promise<{ lang
 
 /** Translates the whole conversation again; the number of messages translated. */
 export async function retranslateAll(id: number): Promise<number> {
-  return count(record((await apiClient.post(`/agent/conversations/${enc(id)}/retranslate`)).data).translated)
+  return count(readRecord((await apiClient.post(`/agent/conversations/${enc(id)}/retranslate`)).data, [], 'translation outcome').translated)
 }
 
 // ---- the conversation header's actions ----

@@ -21,6 +21,7 @@
 import { apiClient } from '@/api/http'
 import { wsClient, type ReplayMeta } from '@/api/ws'
 import { translate } from '@/i18n'
+import { readRecord } from '@/kit/answer'
 import { router } from '@/router'
 import { isDesktop } from '@/shell'
 import { shellOp } from '@/shell/bridge'
@@ -299,7 +300,7 @@ function syncUser(): void {
     .get('/auth/me')
     .then((res) => {
       if (!stillHim()) return
-      const me = (res.data ?? {}) as { sound_on?: unknown; desktop_notify?: unknown; tenant_currency?: unknown }
+      const me = readRecord<{ sound_on?: unknown; desktop_notify?: unknown; tenant_currency?: unknown }>(res.data)
       prefs.soundOn = !!me.sound_on
       prefs.desktopNotify = !!me.desktop_notify
       tenantCurrencyFrom(me)
@@ -310,7 +311,7 @@ function syncUser(): void {
     .get('/agent/availability')
     .then((res) => {
       if (!stillHim()) return
-      const a = (res.data as { availability?: unknown } | null)?.availability
+      const a = readRecord<{ availability?: unknown }>(res.data).availability
       availability = a === undefined || a === null ? 0 : Number(a)
     })
     .catch(() => {})

@@ -14,6 +14,7 @@ import { effectScope, watch } from 'vue'
 import { apiClient } from '@/api/http'
 import { wsClient, type LinkState } from '@/api/ws'
 import { currentLang } from '@/i18n'
+import { readRecord } from '@/kit/answer'
 import { emitShellEvent, isDesktop, listenShellEvent } from '@/shell'
 import { shellOp } from '@/shell/bridge'
 import { LS, lsGet } from '@/storage'
@@ -30,7 +31,7 @@ let session: (() => void) | null = null
 
 async function serverAvailability(): Promise<number> {
   const res = await apiClient.get('/agent/availability')
-  return numOr0((res.data as { availability?: unknown } | null)?.availability)
+  return numOr0(readRecord<{ availability?: unknown }>(res.data).availability)
 }
 
 async function emitServerAvailability(): Promise<void> {

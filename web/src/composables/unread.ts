@@ -10,7 +10,7 @@
 import { reactive } from 'vue'
 import { apiClient } from '@/api/http'
 import { wsClient } from '@/api/ws'
-import { numOr0 } from '@/kit/answer'
+import { numOr0, readRecord } from '@/kit/answer'
 import { LS, lsGet } from '@/storage'
 import { coalesced } from './coalesce'
 import { perFrame } from './frames'
@@ -49,7 +49,7 @@ const read = coalesced(async () => {
   try {
     const res = await apiClient.get('/agent/unread-summary')
     if (asked !== generation) return
-    const d = (res.data ?? {}) as Record<string, unknown>
+    const d = readRecord(res.data)
     publish({
       unread_conversations: numOr0(d.unread_conversations),
       queued: numOr0(d.queued),

@@ -1,11 +1,17 @@
 // Reading the server's answers in the API modules: an id in a path, the
-// `items` list of an answer, a page of a list with its `total`, and the one
-// number reader. A list keeps only its entries that are records: a null, a
-// number or a text among the rows is dropped, so one bad entry never blanks
-// a page. Every list an API module hands to a page goes through `records`
-// (lists nested in a record, in a settings document or in a live frame too).
-// An answer that is not a list answer at all (`{}`, a text, a proxy's HTML
-// page) is a failed read (`UnreadableAnswer`), never an empty list.
+// `items` list of an answer, a page of a list with its `total`, a record, and
+// the one number reader. Answers are JSON objects; a body that is no object
+// (a text, a proxy's or captive portal's HTML page, a bare list where an
+// object is answered, null) is a failed read (`UnreadableAnswer`), never an
+// empty list or a blank record. An object is read as the server's conventions
+// say: a list answer without its list is an empty list (of total 0), a
+// record without a member gives that member its default — except the
+// members that name a record (an `id`, the tenant settings' `name`), without
+// which an object is not the record asked for. A list keeps only its entries
+// that are records: a null, a number or a text among the rows is dropped, so
+// one bad entry never blanks a page. Every list an API module hands to a page
+// goes through `records` (lists nested in a record, in a settings document or
+// in a live frame too).
 
 /** An id as one path segment. */
 export const enc = (id: number | string): string => encodeURIComponent(String(id))
@@ -13,14 +19,14 @@ export const enc = (id: number | string): string => encodeURIComponent(String(id
 /** A record: an object that is neither null nor a list. */
 export const isRecord = (v: unknown): v is Record<string, unknown> => !!v && typeof v === 'object' && !Array.isArray(v)
 
-/** A record as it came, or an empty one for anything else. */
+/** A record as it came, or an empty one for anything else: for members nested in an answer, never for the answer itself (`readRecord`). */
 export const record = <T = Record<string, unknown>>(v: unknown): T => (isRecord(v) ? v : {}) as T
 
 /**
- * A 2xx answer that is not what the read asked for (a list answer without its
- * list, a record read that got text, an HTML page a proxy sent, a list, null
- * or an object without any member of the record): the read failed, like a
- * 500. errorText shows it as common.badAnswer.
+ * A 2xx answer that is not what the read asked for (a body that is no object
+ * — a text, an HTML page a proxy sent, a list, null —, a list answer whose
+ * list is something else than a list, a record without the member that names
+ * it): the read failed, like a 500. errorText shows it as common.badAnswer.
  */
 export class UnreadableAnswer extends Error {
   constructor(what = 'answer') {
@@ -30,13 +36,16 @@ export class UnreadableAnswer extends Error {
 }
 
 /**
- * The record a read or an editor asked for: an object that carries at least
- * one of `members` (the members the record is known to have; null counts as
- * absent). Anything else — `{}` included — throws UnreadableAnswer, so a page
+ * The record a read asked for: an object that carries each of `naming`, the
+ * members every real record of its kind has (a channel's `id`, the tenant
+ * settings' `name`; null counts as absent). Its other members may be absent:
+ * the reader (or the page) gives them their defaults, so `{}` is the record
+ * of defaults where `naming` is empty. Anything that is no object throws
+ * UnreadableAnswer, and so does an object without one of `naming`, so a page
  * never edits or saves defaults in place of a record it did not get.
  */
-export function readRecord<T = Record<string, unknown>>(v: unknown, members: readonly string[], what?: string): T {
-  if (!isRecord(v) || !members.some((k) => v[k] !== undefined && v[k] !== null)) throw new UnreadableAnswer(what)
+export function readRecord<T = Record<string, unknown>>(v: unknown, naming: readonly string[] = [], what?: string): T {
+  if (!isRecord(v) || naming.some((k) => v[k] === undefined || v[k] === null)) throw new UnreadableAnswer(what)
   return v as T
 }
 
@@ -51,21 +60,20 @@ export function texts(v: unknown): string[] {
 }
 
 /**
- * The answer of a list read: a record that names its list under `key` (a
- * list, or null for none) — or, for `items`, a page that gives only its
- * `total`. Anything else (`{}`, a text, an HTML page, a bare list where an
- * object is answered) throws UnreadableAnswer.
+ * The answer of a list read: an object, whose list under `key` may be absent
+ * or null (an empty list: `{}` and `{"total": 0}` are lists of no rows).
+ * A body that is no object (a text, an HTML page, a bare list where an object
+ * is answered, null), or a `key` that holds something else than a list,
+ * throws UnreadableAnswer.
  */
 export function listAnswer(data: unknown, key = 'items'): Record<string, unknown> {
-  if (isRecord(data)) {
-    const list = data[key]
-    if (Array.isArray(list) || list === null) return data
-    if (key === 'items' && list === undefined && 'total' in data) return data
-  }
-  throw new UnreadableAnswer()
+  if (!isRecord(data)) throw new UnreadableAnswer()
+  const list = data[key]
+  if (list !== undefined && list !== null && !Array.isArray(list)) throw new UnreadableAnswer()
+  return data
 }
 
-/** The records of a list answer's `items` (or of its list under `key`); not a list answer: UnreadableAnswer. */
+/** The records of a list answer's `items` (or of its list under `key`; absent: none); no object: UnreadableAnswer. */
 export function items<T>(data: unknown, key = 'items'): T[] {
   return records<T>(listAnswer(data, key)[key])
 }
@@ -100,7 +108,8 @@ export function count(v: unknown, fallback = 0): number {
  * A page of a list: its records and `total`, the number of all matches as a
  * whole number from 0 (text is read as a number); the page's own length when
  * the answer gives none that can be read, or one that is not finite. `read`
- * reads each record (e.g. `numbered(...)`). Not a list answer: UnreadableAnswer.
+ * reads each record (e.g. `numbered(...)`). `{}` is an empty page of total 0;
+ * a body that is no object: UnreadableAnswer.
  */
 export function paged<T>(data: unknown, read?: (row: T) => T): { items: T[]; total: number } {
   const list = read ? items<T>(data).map(read) : items<T>(data)

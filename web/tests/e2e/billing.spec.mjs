@@ -159,6 +159,42 @@ describe('orders and invoices', () => {
   })
 })
 
+describe('billing details that cannot be read', () => {
+  const HTML = '<!doctype html><html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1></body></html>'
+  const STORED = { title: 'Demo Support Co.', tax_no: '91310000MA1K', kind: 1, email: 'billing@demo.test', city: 'Hangzhou' }
+  const cases = [
+    // a text body with a 200 from the server's own port
+    ['a text', () => api.setAnswer('GET', '/api/admin/invoice-profiles', { status: 200, body: 'Service Unavailable', times: 1 })],
+    // a proxy's HTML page, as text/html
+    ['a proxy\'s HTML page', (page) => page.route('**/api/admin/invoice-profiles', (route) =>
+      route.request().method() === 'GET' ? route.fulfill({ status: 200, contentType: 'text/html', body: HTML }) : route.fallback())],
+  ]
+  for (const [what, serve] of cases) {
+    it(`answered ${what}: no blank form, nothing saved over the stored details; the next read opens them`, async () => {
+      api.state.billing.profiles.set(1, { ...STORED })
+      const { context, page, errors } = await open('#/merchant/account/orders')
+      try {
+        await page.locator('.bo-page[data-loaded="1"]').waitFor()
+        await serve(page)
+        await page.locator('.bo-profile').click()
+        await toast(page, "The server's answer could not be read — please try again in a moment")
+        assert.equal(await page.locator('[data-modal="invoice-profile"]').count(), 0)
+        assert.equal(requestsTo('POST', '/api/admin/invoice-profiles').length, 0)
+        assert.deepEqual(api.state.billing.profiles.get(1), STORED)
+
+        await page.unroute('**/api/admin/invoice-profiles')
+        await page.locator('.bo-profile').click()
+        await page.locator('[data-modal="invoice-profile"] #ip-title').waitFor()
+        assert.equal(await page.locator('#ip-title').inputValue(), 'Demo Support Co.')
+        assert.equal(await page.locator('#ip-city').inputValue(), 'Hangzhou')
+        assert.deepEqual(errors, [])
+      } finally {
+        await context.close()
+      }
+    })
+  }
+})
+
 describe('plan', () => {
   it('the current plan is renewed: expiry extended from the old one, the page reloaded', async () => {
     api.reset({ ...SIMULATED, tenantSettings: { 1: { plan_id: 1, plan_expires_at: '2099-01-10T00:00:00Z' } } })

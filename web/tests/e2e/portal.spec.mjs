@@ -125,3 +125,57 @@ describe('reseller portal', () => {
     })
   })
 })
+
+describe('an overview that cannot be read', () => {
+  const HTML = '<!doctype html><html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1></body></html>'
+  const cases = [
+    // an object without the referral code: no overview, whatever else it holds
+    ['{}', () => api.setAnswer('GET', '/api/portal/overview', { status: 200, body: {}, times: 1 })],
+    ['a text', () => api.setAnswer('GET', '/api/portal/overview', { status: 200, body: 'Service Unavailable', times: 1 })],
+    // a proxy's HTML page, as text/html, for the first read only
+    ['a proxy\'s HTML page', (page) => {
+      let first = true
+      return page.route('**/api/portal/overview', (route) => {
+        if (!first) return route.fallback()
+        first = false
+        return route.fulfill({ status: 200, contentType: 'text/html', body: HTML })
+      })
+    }],
+  ]
+  const UNREAD = "The server's answer could not be read"
+  for (const [what, serve] of cases) {
+    it(`answered ${what}: the home shows no figures and no referral link, only the error with a reload`, async () => {
+      await onPage('#/portal/records', async (page) => {
+        await serve(page)
+        await page.locator('a[href="#/portal"]').first().click()
+        await page.locator('.ph-load-error', { hasText: UNREAD }).waitFor()
+        await page.locator('.ph-page[data-loaded="1"]').waitFor()
+        for (const card of ['ref', 'tenants', 'total', 'withdrawable']) assert.equal(await page.locator(`[data-card=${card}] .ph-value`).innerText(), '', card)
+        assert.equal(await page.locator('.ph-copy').count(), 0)
+        await page.locator('.ph-load-error button').click()
+        await page.locator('.ph-load-error').waitFor({ state: 'detached' })
+        assert.equal(await page.locator('[data-card=ref] .ph-value').innerText(), 'REXDEMO1')
+        assert.equal(await page.locator('[data-card=withdrawable] .ph-value').innerText(), 'CN¥369.66')
+        assert.equal(await page.locator('.ph-copy').count(), 1)
+      })
+    })
+
+    it(`answered ${what}: the withdrawal page shows no balance and sends no request until a reload reads it`, async () => {
+      await onPage('#/portal/records', async (page) => {
+        await serve(page)
+        await page.locator('a[href="#/portal/withdraw"]').first().click()
+        await page.locator('.pw-load-error', { hasText: UNREAD }).waitFor()
+        await page.locator('.pw-page[data-loaded="1"]').waitFor()
+        assert.equal(await page.locator('.pw-balance').innerText(), '')
+        await page.locator('#pw-amount').fill('200')
+        assert.equal(await page.locator('.pw-apply').isDisabled(), true)
+        await page.locator('.pw-apply').click({ force: true })
+        await page.locator('.pw-load-error button').click()
+        await page.locator('.pw-load-error').waitFor({ state: 'detached' })
+        assert.equal(await page.locator('.pw-balance').innerText(), 'CN¥369.66')
+        assert.equal(await page.locator('.pw-apply').isDisabled(), false)
+        assert.equal(api.requests.filter((r) => r.method === 'POST' && r.path === '/api/portal/withdraw').length, 0)
+      })
+    })
+  }
+})

@@ -5,6 +5,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { createMemoryHistory, createRouter, type Router } from 'vue-router'
 import { defineComponent, h, type Component } from 'vue'
+import { blankProfile } from '@/api/billing'
 import { apiClient } from '@/api/http'
 import { setLang, translate } from '@/i18n'
 import { forgetTenantCurrency, setTenantCurrency, tenantCurrencyFrom } from '@/ui/format'
@@ -91,7 +92,7 @@ const entries = (n: number, from = 1) => Array.from({ length: n }, (_, i) => ent
 
 function serveCredits(pages: Record<number, unknown[]>, packs: unknown[] = []) {
   http
-    .on('GET', '/admin/settings', { body: { credits_balance: 1234 } })
+    .on('GET', '/admin/settings', { body: { name: 'Acme', credits_balance: 1234 } })
     .on('GET', '/admin/billing/packs', { body: { items: packs } })
     .on('GET', '/admin/billing/ledger', (req) => ({ body: { items: pages[Number(req.params?.page)] ?? [] } }))
 }
@@ -206,7 +207,7 @@ const PLANS = [
 function servePlan(settings: Record<string, unknown> = {}) {
   http
     .on('GET', '/admin/billing/plans', { body: { items: PLANS } })
-    .on('GET', '/admin/settings', { body: { plan_id: 0, max_agents: 3, credits_balance: 10, ...settings } })
+    .on('GET', '/admin/settings', { body: { name: 'Acme', plan_id: 0, max_agents: 3, credits_balance: 10, ...settings } })
     .on('GET', '/admin/users', { body: { items: [{ status: 0 }, { status: 1 }, { status: 0 }] } })
 }
 
@@ -460,6 +461,36 @@ describe('orders page', () => {
       'success:Saved',
     ])
     expect($('[data-modal=invoice-profile]')).toBeNull()
+  })
+
+  // The stored details are read before the dialog opens: an answer that is no
+  // object opens no blank form, so Save cannot overwrite them with empty fields.
+  it.each<[string, unknown]>([
+    ['a text', 'Bad Gateway'],
+    ['an HTML page', '<!DOCTYPE html><html><body><h1>502 Bad Gateway</h1></body></html>'],
+    ['a list', [PROFILE]],
+  ])('billing details answered %s: no dialog, the error, nothing saved', async (_what, body) => {
+    serveOrders()
+    http.on('GET', '/admin/invoice-profiles', { body }).on('POST', '/admin/invoice-profiles', { body: {} })
+    await open(BillingOrdersView)
+    await click('.bo-profile')
+    expect($('[data-modal=invoice-profile]')).toBeNull()
+    expect(shownToasts()).toEqual(["error:The server's answer could not be read — please try again in a moment"])
+    expect(posted('/admin/invoice-profiles')).toEqual([])
+  })
+
+  it('billing details answered {}: a tenant without them gets the empty form, which saves', async () => {
+    serveOrders()
+    http.on('GET', '/admin/invoice-profiles', { body: {} }).on('POST', '/admin/invoice-profiles', { body: {} })
+    await open(BillingOrdersView)
+    await click('.bo-profile')
+    expect($<HTMLInputElement>('#ip-title')!.value).toBe('')
+    const title = $<HTMLInputElement>('#ip-title')!
+    title.value = 'Acme Ltd'
+    title.dispatchEvent(new Event('input'))
+    await click('.ip-save')
+    expect(posted('/admin/invoice-profiles')).toEqual([{ ...blankProfile(), title: 'Acme Ltd' }])
+    expect(shownToasts()).toEqual(['success:Saved'])
   })
 
   it.each([

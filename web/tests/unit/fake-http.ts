@@ -98,7 +98,7 @@ export function installFakeHttp(client: AxiosInstance): FakeHttp {
     }
     if (answer.network) throw new AxiosError('Network Error', AxiosError.ERR_NETWORK, config, {})
     const status = answer.status ?? 200
-    const response = { data: answer.body ?? {}, status, statusText: String(status), headers: {}, config, request: {} }
+    const response = { data: answer.body === null ? null : (answer.body ?? {}), status, statusText: String(status), headers: {}, config, request: {} }
     if (status >= 200 && status < 300) return response
     throw new AxiosError('Request failed with status code ' + status, AxiosError.ERR_BAD_RESPONSE, config, {}, response)
   }

@@ -25,15 +25,16 @@ describe('answers', () => {
     [{ items: [] }, []],
     [{ items: null, total: 0 }, []],
     [{ total: 0 }, []],
+    // a server may leave an empty list out: the object is a list of no rows
+    [{}, []],
+    [{ message: 'ok', name: 'x' }, []],
   ])('items of %j: %j', (data, want) => {
     expect(items(data)).toEqual(want)
   })
 
-  // An answer that is no list answer is a failed read, never an empty list:
-  // a proxy's `{}` or HTML page must not look like "no rows".
+  // An answer that is no object is a failed read, never an empty list: a
+  // proxy's HTML page must not look like "no rows".
   it.each<[string, unknown]>([
-    ['an empty object', {}],
-    ['a record without its list', { message: 'ok', name: 'x' }],
     ['a list member that is no list', { items: 'x' }],
     ['a list member that is a record', { items: { id: 1 } }],
     ['a text', 'items'],
@@ -55,8 +56,9 @@ describe('answers', () => {
 
   it('a list under another name is read the same way', () => {
     expect(items({ chat: [a, null, b] }, 'chat')).toEqual([a, b])
-    expect(() => items({ items: [a] }, 'chat')).toThrow(UnreadableAnswer)
-    expect(() => items({ total: 1 }, 'chat')).toThrow(UnreadableAnswer)
+    expect(items({ items: [a] }, 'chat')).toEqual([])
+    expect(() => items({ chat: 'x' }, 'chat')).toThrow(UnreadableAnswer)
+    expect(() => items('chat', 'chat')).toThrow(UnreadableAnswer)
   })
 
   it.each<[unknown, { items: unknown[]; total: number }]>([
@@ -74,6 +76,8 @@ describe('answers', () => {
     [{ items: [a], total: 7.9 }, { items: [a], total: 7 }],
     [{ items: [], total: 0 }, { items: [], total: 0 }],
     [{ total: '3' }, { items: [], total: 3 }],
+    [{}, { items: [], total: 0 }],
+    [{ total: 0 }, { items: [], total: 0 }],
   ])('paged %j: %j', (data, want) => {
     expect(paged(data)).toEqual(want)
   })

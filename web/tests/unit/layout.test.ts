@@ -430,7 +430,7 @@ describe('IdleLock', () => {
     await i18n.setLang('en')
     const { apiClient } = await import('@/api/http')
     http = installFakeHttp(apiClient)
-    http.on('GET', '/admin/settings', o.settings === undefined ? { status: 403 } : { body: o.settings })
+    http.on('GET', '/admin/settings', o.settings === undefined ? { status: 403 } : { body: { name: 'Acme', ...(o.settings as object) } })
     const IdleLock = (await import('@/components/IdleLock.vue')).default
     wrapper = mount(IdleLock, { global: { mocks: { $t: i18n.translate } }, attachTo: document.body })
     await vi.advanceTimersByTimeAsync(0)

@@ -5,9 +5,15 @@
 // sweep calls every exported function of every API module with answers full
 // of junk, so a list reader missing from the table, or one that lets junk
 // through or trips over it, fails here.
-import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { apiClient } from '@/api/http'
+import ConvList from '@/components/workspace/ConvList.vue'
+import { setLang, translate } from '@/i18n'
 import { UnreadableAnswer } from '@/kit/answer'
+import { installFakeHttp } from './fake-http'
+import { settle } from './fake-shell'
+import { FakeWebSocket } from './fake-ws'
+import { mountWorkspacePart, type WorkspacePart } from './workspace-harness'
 
 type Fn = (...args: unknown[]) => Promise<unknown> | unknown
 type Module = Record<string, unknown>
@@ -62,10 +68,16 @@ interface Reader {
   mapped?: boolean
   /** the result's text lists that must hold exactly the valid texts */
   textLists?: (r: Record<string, unknown>) => unknown[]
+  /** a list answer under another name than `items` */
+  key?: string
+  /** the list may also come as the bare list */
+  bare?: true
 }
 
 const file = () => new File(['x'], 'a.csv')
 const nested = (...keys: string[]) => () => Object.fromEntries(keys.map((k) => [k, junk()]))
+/** `nested`, in a record that carries the members naming it */
+const named = (naming: Record<string, unknown>, ...keys: string[]) => () => ({ ...naming, ...nested(...keys)() })
 
 /** Every API function that answers a list, with what it needs to be called. */
 const READERS: Reader[] = [
@@ -81,11 +93,11 @@ const READERS: Reader[] = [
   { name: 'admin.getCompliance', answer: nested('subprocessors'), lists: (r) => [r.subprocessors] },
   {
     name: 'ai.readAi',
-    answer: (url) => (url === '/admin/models' ? { chat: junk() } : { ai_settings: { translate_glossary: junkTexts() } }),
+    answer: (url) => (url === '/admin/models' ? { chat: junk() } : { name: 'Acme', ai_settings: { translate_glossary: junkTexts() } }),
     lists: (r) => [r.models],
     textLists: (r) => [(r.ai as Record<string, unknown>).translate_glossary],
   },
-  { name: 'ai.listPoolModels', answer: nested('chat') },
+  { name: 'ai.listPoolModels', answer: nested('chat'), key: 'chat' },
   { name: 'ai.listSensitiveWords', answer: () => ({ items: junk().map((w) => (isRec(w) ? { ...w, aliases: junkTexts() } : w)) }), textLists: (r) => (r as unknown as Record<string, unknown>[]).map((w) => w.aliases) },
   { name: 'billing.getOverview', answer: nested('recent_orders'), lists: (r) => [r.recent_orders] },
   { name: 'billing.listPlans' },
@@ -97,9 +109,9 @@ const READERS: Reader[] = [
   { name: 'billing.getPayConfig', answer: nested('providers'), lists: (r) => [r.providers], mapped: true },
   { name: 'canned.listMine' },
   { name: 'canned.listUsable', args: ['x'] },
-  { name: 'channels.listChannels' },
-  { name: 'channels.listScopeCategories' },
-  { name: 'channels.listQuickQuestions', args: [1] },
+  { name: 'channels.listChannels', bare: true },
+  { name: 'channels.listScopeCategories', bare: true },
+  { name: 'channels.listQuickQuestions', args: [1], bare: true },
   {
     name: 'channels.getChannel',
     args: [1],
@@ -114,7 +126,7 @@ const READERS: Reader[] = [
   { name: 'crm.listCustomerFields', answer: () => ({ items: junk().map((f) => (isRec(f) ? { ...f, options: junkTexts() } : f)) }), textLists: (r) => (r as unknown as Record<string, unknown>[]).map((f) => f.options) },
   { name: 'crm.listAgentChoices' },
   { name: 'crm.listCustomers', args: [{ page: 1 }] },
-  { name: 'crm.getCustomer', args: [1], answer: nested('tags', 'contacts', 'visitors'), lists: (r) => [r.tags, r.contacts, r.visitors] },
+  { name: 'crm.getCustomer', args: [1], answer: named({ id: 1 }, 'tags', 'contacts', 'visitors'), lists: (r) => [r.tags, r.contacts, r.visitors] },
   { name: 'crm.dealFunnel' },
   { name: 'crm.listDeals', args: [''] },
   { name: 'crm.listCustomerDeals', args: [1] },
@@ -130,7 +142,7 @@ const READERS: Reader[] = [
   { name: 'data.listExportJobs' },
   { name: 'data.listSecurityLogs', args: [''] },
   { name: 'data.listNotifySends' },
-  { name: 'hours.readHours', answer: () => ({ business_hours: { holidays: junkTexts() } }), lists: () => [], textLists: (r) => [r.holidays] },
+  { name: 'hours.readHours', answer: () => ({ name: 'Acme', business_hours: { holidays: junkTexts() } }), lists: () => [], textLists: (r) => [r.holidays] },
   { name: 'hours.listLeaveMessages', args: [1, ''] },
   { name: 'kb.listEntries', args: [{ category: 0, kw: '', page: 1 }] },
   { name: 'kb.listCategories' },
@@ -169,7 +181,7 @@ const READERS: Reader[] = [
   { name: 'platform.listInviteCodes' },
   { name: 'platform.listSmtpAccounts' },
   { name: 'platform.listBlockedWords' },
-  { name: 'portal.readOverview', answer: nested('balances'), lists: (r) => [r.balances] },
+  { name: 'portal.readOverview', answer: named({ ref_code: 'R' }, 'balances'), lists: (r) => [r.balances] },
   { name: 'portal.readStats', answer: nested('trend'), lists: (r) => [r.trend] },
   { name: 'portal.listPortalTenants' },
   { name: 'portal.listPortalPlans' },
@@ -236,18 +248,41 @@ describe('list readers keep the rows that are records', () => {
     expect(((await fnOf('tickets.listTickets')({ page: 1 })) as { total: number }).total).toBe(2)
   })
 
-  // An answer that is no list answer is a failed read that reaches the page's
-  // load error: never an empty list. A list answer without rows is a list.
-  const listAnswers = READERS.filter((r) => !r.answer || /\bitems\b/.test(String(r.answer)))
-  const NOT_A_LIST: [string, unknown][] = [
-    ['{}', {}],
+  // A list answer is an object. One without its list is a list of no rows (a
+  // server may leave empty members out); a body that is no object is a failed
+  // read that reaches the page's load error, never an empty list.
+  const listAnswers = READERS.filter((r) => !r.answer || r.key || /\bitems\b/.test(String(r.answer)))
+  const NOT_AN_OBJECT: [string, unknown][] = [
     ['a text body', 'Service Unavailable'],
     ['an HTML page', '<!DOCTYPE html><html><head><title>Sign in</title></head><body><form></form></body></html>'],
+    ['a bare list', [A, B]],
+    ['null', null],
   ]
-  it.each(listAnswers.flatMap((r) => NOT_A_LIST.map(([what, body]) => [r.name, what, r, body] as const)))('%s, answered %s: a failed read', async (_n, _w, reader, body) => {
+  it.each(
+    listAnswers.flatMap((r) => NOT_AN_OBJECT.filter(([what]) => !(r.bare && what === 'a bare list')).map(([what, body]) => [r.name, what, r, body] as const)),
+  )('%s, answered %s: a failed read', async (_n, _w, reader, body) => {
     const seen = answerAll(() => body)
     await expect(fnOf(reader.name)(...(reader.args ?? [1, 1, 1]))).rejects.toBeInstanceOf(UnreadableAnswer)
     expect(seen.n).toBeGreaterThan(0)
+  })
+
+  const NO_LIST: [string, unknown][] = [
+    ['{}', {}],
+    ['{"total": 0}', { total: 0 }],
+    ['{"total": "0"} and other members', { total: '0', message: 'ok' }],
+  ]
+  it.each(listAnswers.flatMap((r) => NO_LIST.map(([what, body]) => [r.name, what, r, body] as const)))('%s, answered %s: no rows', async (_n, _w, reader, body) => {
+    answerAll(() => body)
+    const result = (await fnOf(reader.name)(...(reader.args ?? [1, 1, 1]))) as Record<string, unknown> & unknown[]
+    const rows = reader.lists ? reader.lists(result) : [Array.isArray(result) ? result : (result as Record<string, unknown>).items]
+    for (const list of rows) expect(list).toEqual([])
+    const page: unknown = result
+    if (isRec(page) && 'total' in page) expect(page.total).toBe(0)
+  })
+
+  it.each(listAnswers.map((r) => [r.name, r] as const))('%s, answered a list in place of its list: a failed read', async (_n, reader) => {
+    answerAll(() => ({ [reader.key ?? 'items']: 'none', total: 0 }))
+    await expect(fnOf(reader.name)(...(reader.args ?? [1, 1, 1]))).rejects.toBeInstanceOf(UnreadableAnswer)
   })
 
   it.each(listAnswers.map((r) => [r.name, r] as const))('%s, answered an empty list: no rows', async (_n, reader) => {
@@ -272,6 +307,41 @@ describe('list readers keep the rows that are records', () => {
   it('a channel scope keeps its numbers (text read as a number)', async () => {
     answerAll(() => ({ id: 1, settings: {}, kb_scope: [3, null, 'x', '4', {}] }))
     expect(((await fnOf('channels.getChannel')(1)) as { kb_scope: unknown }).kb_scope).toEqual([3, 4])
+  })
+})
+
+// ---- a page over an empty answer ----
+
+describe("the agent's own conversations answered {}", () => {
+  let part: WorkspacePart | undefined
+  afterEach(() => {
+    part?.wrapper.unmount()
+    part?.ws.unmount()
+    part?.client.disconnect()
+    part = undefined
+    vi.unstubAllGlobals()
+  })
+
+  it.each<[string, unknown, boolean]>([
+    ['{}', {}, false],
+    ['{"total": 0}', { total: 0 }, false],
+    ['an HTML page', '<!DOCTYPE html><html><body>Sign in to the network</body></html>', true],
+  ])('%s', async (_what, body, fails) => {
+    localStorage.setItem('token', 'T')
+    FakeWebSocket.reset()
+    vi.stubGlobal('WebSocket', FakeWebSocket)
+    await setLang('en')
+    installFakeHttp(apiClient).on('GET', '/agent/conversations/my', { body })
+    part = await mountWorkspacePart(ConvList)
+    await settle()
+    const w = part.wrapper
+    if (fails) {
+      expect(w.find('.ws-list-error').text()).toContain(translate('common.badAnswer'))
+      expect(w.find('.rows .empty').exists()).toBe(false)
+    } else {
+      expect(w.find('.ws-list-error').exists()).toBe(false)
+      expect(w.find('.rows .empty').text()).toBe('No conversations assigned to you')
+    }
   })
 })
 

@@ -94,16 +94,40 @@ describe('home', () => {
     expect(errorToasts()).toEqual(['Copy failed. Please copy manually.'])
   })
 
-  it('a failed statistics read empties only the second row and the charts; a failed overview leaves no figures and no message', async () => {
+  it('a failed statistics read empties only the second row and the charts; a failed overview leaves no figures, with its error and a reload', async () => {
     await open('Home', '/portal', (http) =>
       http.on('GET', '/portal/overview', { status: 500, body: { message: 'down' } }).on('GET', '/portal/tenants', { body: { items: tenants } }).on('GET', '/portal/stats', { status: 500 }),
     )
     expect(text('[data-card=withdrawable] .ph-value')).toBe('')
     expect($('.ph-copy')).toBeNull()
+    expect(text('.ph-load-error span')).toBe("Couldn't load: down")
     expect(text('[data-card=month] .ph-value')).toBe('CN¥0.00')
     expect(drawn.every((o) => 'graphic' in o)).toBe(true)
     expect($$('.pt-row')).toHaveLength(2)
     expect(errorToasts()).toEqual([])
+  })
+
+  // A reseller always has a referral code: an overview without it is no
+  // overview, whatever else it holds. No zero figures, no link that credits
+  // nobody; the reload reads it again.
+  const UNREADABLE = "The server's answer could not be read — please try again in a moment"
+  it.each<[string, unknown]>([
+    ['{}', {}],
+    ['figures without the referral code', { tenant_count: 0, total_commission: 0, withdrawable_cents: 0 }],
+    ['a text', 'Bad Gateway'],
+    ['an HTML page', '<!DOCTYPE html><html><body><h1>502 Bad Gateway</h1></body></html>'],
+  ])('an overview answered %s: no figures, no link, the error with a reload; the reload shows them', async (_what, body) => {
+    const p = await open('Home', '/portal', base((http) => http.on('GET', '/portal/overview', { body })))
+    for (const card of ['ref', 'tenants', 'total', 'withdrawable']) expect(text(`[data-card=${card}] .ph-value`), card).toBe('')
+    expect($('.ph-copy')).toBeNull()
+    expect($('.ph-rate')).toBeNull()
+    expect(text('.ph-load-error span')).toContain(UNREADABLE)
+    p.http.on('GET', '/portal/overview', { body: overview })
+    await click('.ph-load-error button')
+    expect($('.ph-load-error')).toBeNull()
+    expect(text('[data-card=ref] .ph-value')).toBe('REX1')
+    expect(text('[data-card=withdrawable] .ph-value')).toBe('CN¥369.66')
+    expect($('.ph-copy')).not.toBeNull()
   })
 
   it('"expiring within 7 days" filters the list; no tenant left gives an empty table without the empty-list row', async () => {
@@ -272,7 +296,7 @@ describe('withdrawals', () => {
     http
       .on('GET', '/portal/overview', { body: { ref_code: 'R', withdrawable_cents: 36966, balances } })
       .on('GET', '/portal/withdrawals', { body: { items: history, total: 3 } })
-      .on('GET', '/portal/profile', { body: { payee: { info: 'Alipay rex@demo.test' } } })
+      .on('GET', '/portal/profile', { body: { ref_code: 'R', payee: { info: 'Alipay rex@demo.test' } } })
       .on('POST', '/portal/withdraw', { body: {} })
       .on('POST', '/portal/withdrawals/4/cancel', { body: {} })
     extra?.(http)
@@ -318,6 +342,28 @@ describe('withdrawals', () => {
     expect(sent(p, 'POST', '/portal/withdraw')[0].data).toMatchObject({ amount_cents: 2000, currency: 'USD' })
     expect(errorToasts()).toEqual(['The amount is more than your available balance.'])
     expect(($('#pw-amount') as HTMLInputElement).value).toBe('20')
+  })
+
+  it.each<[string, unknown]>([
+    ['{}', {}],
+    ['a balance without the referral code', { withdrawable_cents: 36966, balances: CNY_ONLY }],
+    ['an HTML page', '<!DOCTYPE html><html><body><h1>502 Bad Gateway</h1></body></html>'],
+  ])('an overview answered %s: no balance and no request from it; the error with a reload, after which the request goes', async (_what, body) => {
+    const p = await open('Withdraw', '/portal/withdraw', routes(CNY_ONLY, (http) => http.on('GET', '/portal/overview', { body })))
+    expect(text('.pw-balance')).toBe('')
+    expect(text('.pw-load-error span')).toContain("The server's answer could not be read")
+    await setValue('#pw-amount', '100')
+    const apply = $('.pw-apply') as HTMLButtonElement
+    expect(apply.disabled).toBe(true)
+    apply.click()
+    await idle()
+    expect(sent(p, 'POST', '/portal/withdraw')).toHaveLength(0)
+    p.http.on('GET', '/portal/overview', { body: { ref_code: 'R', withdrawable_cents: 36966, balances: CNY_ONLY } })
+    await click('.pw-load-error button')
+    expect($('.pw-load-error')).toBeNull()
+    expect(text('.pw-balance')).toBe('CN¥369.66')
+    await click('.pw-apply')
+    expect(sent(p, 'POST', '/portal/withdraw')[0].data).toEqual({ amount_cents: 10000, payee: 'Alipay rex@demo.test', currency: 'CNY' })
   })
 
   it('the history: payout, badge, processed time and note; only a pending request can be cancelled, after the question', async () => {

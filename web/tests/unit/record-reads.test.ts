@@ -1,12 +1,16 @@
 // A read that holds no record is a failed read. Every read of a record or a
-// settings document that a page edits, or whose figures it shows, is fed
-// `{}`, an HTML error page (what a proxy or a captive portal sends with a
-// 200), a list, an object of none of the record's members and a 500: the
-// reader rejects and errorText tells why. A page that edits the record shows
-// its error with a reload, keeps every control that sends off, sends nothing
-// when they are clicked, and saves again once a reload read the record. The
-// first table names the readers, the second the editing pages (the pages of
-// figures are in failed-reads.test.ts).
+// settings document (and every answer a change reads a record from) is fed
+// an HTML error page (what a proxy or a captive portal sends with a 200), a
+// text, a list, null and a 500: the reader rejects and errorText tells why.
+// An object is read as the server's conventions say: a reader whose record
+// has a member that names it (an `id`, the tenant settings' `name`, the
+// reseller's `ref_code`) refuses an object without it — `{}` included —; any
+// other reader takes `{}` as the record of defaults. A page that edits the
+// record shows its error with a reload, keeps every control that sends off,
+// sends nothing when they are clicked, and saves again once a reload read
+// the record; a page whose record takes defaults saves its first settings
+// from `{}`. The first table names the readers, the second the editing
+// pages (the pages of figures are in failed-reads.test.ts).
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
 import type { Component } from 'vue'
@@ -30,11 +34,16 @@ const HTML = '<!doctype html><html><head><title>502 Bad Gateway</title></head><b
 /** What errorText says of an answer that is not the record. */
 const NOT_RECORD = "The server's answer could not be read — please try again in a moment"
 
-/** Answers that are not the record, each read with a 200. */
-const JUNK: [string, unknown][] = [
-  ['{}', {}],
+/** Answers that are no object, each read with a 200: never a record. */
+const NOT_OBJECT: [string, unknown][] = [
   ['an HTML page', HTML],
+  ['a text', 'Service Unavailable'],
   ['a list', [{ id: 1, name: 'Row' }]],
+  ['null', null],
+]
+/** Objects without any member of the record: the record of defaults, unless its naming member is missing. */
+const NO_MEMBERS: [string, unknown][] = [
+  ['{}', {}],
   ['an object of none of its members', { code: 0, message: 'ok' }],
 ]
 
@@ -62,68 +71,116 @@ interface Read {
   args?: unknown[]
   /** the record's path */
   path: string
+  /** the members every real record carries: an object without one is not the record */
+  naming: string[]
   /** the smallest answer that is the record */
   valid: unknown
   /** the other reads of the call, answered as they should be */
   others?: Record<string, unknown>
 }
 
-/** Every read of a record or settings document that a page edits (or saves from), or whose figures it shows. */
+const file = () => new File(['x'], 'a.txt')
+const SETTINGS_OTHERS = { '/admin/models': { chat: [] } }
+
+/** Every read of a record or settings document, and every record a change answers. */
 const READS: Read[] = [
-  { name: 'admin.getTenantSettings', path: '/admin/settings', valid: { name: 'Acme' } },
-  { name: 'billing.getBillingSettings', path: '/admin/settings', valid: { credits_balance: 0 } },
-  { name: 'ai.readAi', path: '/admin/settings', valid: { ai_settings: { enabled: true } }, others: { '/admin/models': { chat: [] } } },
-  { name: 'hours.readHours', path: '/admin/settings', valid: { timezone: 'UTC' } },
-  { name: 'channels.getChannel', args: [3], path: '/admin/channels/3', valid: { id: 3 } },
-  { name: 'crm.readCrmSettings', path: '/admin/crm-settings', valid: { customer_claim_enabled: false } },
-  { name: 'crm.getCustomer', args: [5], path: '/agent/customers/5', valid: { id: 5 } },
-  { name: 'data.getNotifySettings', path: '/admin/notify-settings', valid: { sms_balance: 0 } },
-  { name: 'platform.readPlatformSettings', path: '/platform/settings', valid: { basic: { platform_name: 'P' } } },
-  { name: 'site.readSiteMember', args: ['site_about'], path: '/platform/settings', valid: { sms: {} } },
-  { name: 'portal.readProfile', path: '/portal/profile', valid: { ref_code: 'REX1' } },
-  { name: 'account.getMe', path: '/auth/me', valid: { id: 2 } },
-  { name: 'admin.groupMembers', args: [4], path: '/admin/groups/4/members', valid: { agents: [] } },
-  { name: 'visitors.getVisitor', args: [9], path: '/agent/visitors/9', valid: { id: 9 } },
-  { name: 'reports.getOverview', path: '/admin/overview', valid: { non_admin_agents: 0 } },
-  { name: 'reports.getTenantReport', args: [7], path: '/admin/reports', valid: { trend: [] } },
-  { name: 'reports.getCustomerReport', args: [7], path: '/agent/reports/customers', valid: { total: 0 } },
-  { name: 'billing.getOverview', path: '/admin/account/overview', valid: { is_trial: true } },
-  { name: 'billing.getSmsPage', args: [1], path: '/admin/billing/sms', valid: { sms_balance: 0 } },
-  { name: 'data.getStorage', path: '/admin/storage', valid: { file_count: 0 } },
-  { name: 'platform-ops.readOverview', path: '/platform/overview', valid: { stats: {} } },
-  { name: 'platform-ops.readReport', args: [7], path: '/platform/reports', valid: { summary: {} } },
+  // settings documents
+  { name: 'admin.getTenantSettings', path: '/admin/settings', naming: ['name'], valid: { name: 'Acme' } },
+  { name: 'billing.getBillingSettings', path: '/admin/settings', naming: ['name'], valid: { name: 'Acme' } },
+  { name: 'ai.readAi', path: '/admin/settings', naming: ['name'], valid: { name: 'Acme' }, others: SETTINGS_OTHERS },
+  { name: 'hours.readHours', path: '/admin/settings', naming: ['name'], valid: { name: 'Acme' } },
+  { name: 'crm.readCrmSettings', path: '/admin/crm-settings', naming: [], valid: { customer_claim_enabled: false } },
+  { name: 'data.getNotifySettings', path: '/admin/notify-settings', naming: [], valid: { sms_balance: 0 } },
+  { name: 'platform.readPlatformSettings', path: '/platform/settings', naming: [], valid: { basic: { platform_name: 'P' } } },
+  { name: 'site.readSiteMember', args: ['site_about'], path: '/platform/settings', naming: [], valid: { sms: {} } },
+  { name: 'admin.getCompliance', path: '/admin/compliance', naming: [], valid: { signed: false } },
+  { name: 'billing.getInvoiceProfile', path: '/admin/invoice-profiles', naming: [], valid: { title: 'Acme Ltd' } },
+  { name: 'billing.getPayConfig', path: '/admin/billing/pay-config', naming: [], valid: { ready: true } },
+  { name: 'register.readRegisterMode', path: '/public/register-mode', naming: [], valid: { mode: 'open' } },
+  { name: 'account.resetMethods', path: '/auth/reset-methods', naming: [], valid: { email_available: true } },
+  // records
+  { name: 'account.getMe', path: '/auth/me', naming: ['name'], valid: { name: 'Alex' } },
+  { name: 'workspace.readMe', path: '/auth/me', naming: [], valid: { work_lang: 'en' } },
+  { name: 'crm.readIsLeader', path: '/auth/me', naming: [], valid: { is_leader: true } },
+  { name: 'portal.readProfile', path: '/portal/profile', naming: ['ref_code'], valid: { ref_code: 'REX1' } },
+  { name: 'portal.readOverview', path: '/portal/overview', naming: ['ref_code'], valid: { ref_code: 'REX1' } },
+  { name: 'channels.getChannel', args: [3], path: '/admin/channels/3', naming: ['id'], valid: { id: 3 } },
+  { name: 'channels.widgetSecret', args: [3], path: '/admin/channels/3/widget-secret', naming: ['widget_secret'], valid: { widget_secret: 's3cret' } },
+  { name: 'crm.getCustomer', args: [5], path: '/agent/customers/5', naming: ['id'], valid: { id: 5 } },
+  { name: 'visitors.getVisitor', args: [9], path: '/agent/visitors/9', naming: ['id'], valid: { id: 9 } },
+  { name: 'tickets.getTicket', args: [6], path: '/agent/tickets/6', naming: ['id'], valid: { id: 6 } },
+  { name: 'workspace.getConversation', args: [1], path: '/agent/conversations/1', naming: ['id'], valid: { id: 1 } },
+  { name: 'platform-commerce.readTenant', args: [7], path: '/platform/tenants/7', naming: ['id'], valid: { id: 7 } },
+  { name: 'admin.groupMembers', args: [4], path: '/admin/groups/4/members', naming: ['agents'], valid: { agents: [] } },
+  { name: 'admin.disablePreview', args: [2], path: '/admin/users/2/disable-preview', naming: [], valid: { open_tickets: 1 } },
+  { name: 'billing.fileUrl', args: [8], path: '/agent/files/8/url', naming: [], valid: { url: 'https://files.test/8' } },
+  { name: 'workspace.fileUrl', args: [8], path: '/agent/files/8/url', naming: [], valid: { url: 'https://files.test/8' } },
+  { name: 'platform.readEncKey', path: '/platform/settings/enc-key', naming: [], valid: { fingerprint: 'FP' } },
+  { name: 'register.readCaptcha', path: '/public/captcha', naming: [], valid: { id: 'c1', svg: '<svg/>' } },
+  // figures
+  { name: 'reports.getOverview', path: '/admin/overview', naming: [], valid: { non_admin_agents: 0 } },
+  { name: 'reports.getTenantReport', args: [7], path: '/admin/reports', naming: [], valid: { trend: [] } },
+  { name: 'reports.getCustomerReport', args: [7], path: '/agent/reports/customers', naming: [], valid: { total: 0 } },
+  { name: 'billing.getOverview', path: '/admin/account/overview', naming: [], valid: { is_trial: true } },
+  { name: 'billing.getSmsPage', args: [1], path: '/admin/billing/sms', naming: [], valid: { sms_balance: 0 } },
+  { name: 'data.getStorage', path: '/admin/storage', naming: [], valid: { file_count: 0 } },
+  { name: 'platform-ops.readOverview', path: '/platform/overview', naming: [], valid: { stats: {} } },
+  { name: 'platform-ops.readReport', args: [7], path: '/platform/reports', naming: [], valid: { summary: {} } },
+  { name: 'portal.readStats', path: '/portal/stats', naming: [], valid: { paid_cents: 0 } },
+  { name: 'account.getMyStats', args: [7], path: '/agent/my-stats', naming: [], valid: { handled: 1 } },
+  { name: 'workspace.readMyStats', path: '/agent/my-stats', naming: [], valid: { handled: 1 } },
+  { name: 'workspace.readMyTrend', path: '/agent/reports/mine', naming: [], valid: { trend: [] } },
+  // what a change answers
+  { name: 'billing.orderPlan', args: [1], path: '/admin/billing/order-plan', naming: ['id'], valid: { id: 77 } },
+  { name: 'billing.orderPack', args: [1], path: '/admin/billing/order-pack', naming: ['id'], valid: { id: 77 } },
+  { name: 'billing.orderCustom', args: [50], path: '/admin/billing/order-custom', naming: ['id'], valid: { id: 77 } },
+  { name: 'billing.orderSmsPack', args: [1], path: '/admin/billing/order-sms-pack', naming: ['id'], valid: { id: 77 } },
+  { name: 'portal.orderRenewal', args: [3, 1], path: '/portal/tenants/3/order', naming: ['id'], valid: { id: 77 } },
+  { name: 'crm.createCustomer', args: ['Ann', ''], path: '/agent/customers', naming: ['id'], valid: { id: 12 } },
+  { name: 'visitors.visitorToCustomer', args: [9], path: '/agent/visitors/9/to-customer', naming: ['customer_id'], valid: { customer_id: 12 } },
+  { name: 'kb.importPreview', args: [file()], path: '/agent/kb/import', naming: [], valid: { chunks: [] } },
+  { name: 'kb.importConfirm', args: [[]], path: '/agent/kb/import/confirm', naming: [], valid: { created: 2 } },
+  { name: 'crm.importPreview', args: [file()], path: '/admin/customers/import/preview', naming: [], valid: { file_id: 'f1' } },
+  { name: 'crm.startImport', args: ['f1', 'merge', {}], path: '/admin/customers/import', naming: [], valid: { result_id: 3 } },
+  { name: 'workspace.retranslateAll', args: [1], path: '/agent/conversations/1/retranslate', naming: [], valid: { translated: 2 } },
 ]
 
 describe('record readers refuse an answer that is not their record', () => {
   it.each(READS.map((r) => [r.name, r] as const))('%s', async (_n, r) => {
     const call = () => fnOf(r.name)(...(r.args ?? []))
-    answerWith(r.path, { status: 200, data: r.valid }, r.others)
-    await expect(call()).resolves.toBeTruthy()
-
-    const problems: string[] = []
-    for (const [kind, data, status, told] of [
-      ...JUNK.map(([k, d]) => [k, d, 200, NOT_RECORD] as const),
-      ['null', null, 200, NOT_RECORD],
-      ['a 500', { message: 'Store down' }, 500, 'Store down'],
-    ] as const) {
+    const outcome = async (data: unknown, status = 200) => {
       answerWith(r.path, { status, data }, r.others)
-      const outcome = await call().then(
-        (v) => `resolved with ${JSON.stringify(v)}`,
+      return call().then(
+        () => 'read',
         (e: unknown) => errorText(e),
       )
-      if (outcome !== told) problems.push(`${kind}: ${outcome}`)
     }
-    expect(problems).toEqual([])
+    const seen: [string, string][] = []
+    const want: [string, string][] = []
+    for (const [kind, data] of [['the record', r.valid], ...NOT_OBJECT, ...NO_MEMBERS, ['a 500', { message: 'Store down' }]] as [string, unknown][]) {
+      seen.push([kind, await outcome(data, kind === 'a 500' ? 500 : 200)])
+      const isRecord = kind === 'the record' || (r.naming.length === 0 && NO_MEMBERS.some(([k]) => k === kind))
+      want.push([kind, kind === 'a 500' ? 'Store down' : isRecord ? 'read' : NOT_RECORD])
+    }
+    // an object with every member but a naming one is not the record either
+    for (const k of r.naming) {
+      const { [k]: _gone, ...rest } = r.valid as Record<string, unknown>
+      seen.push([`without ${k}`, await outcome({ ...rest, [k]: null, other: 1 })])
+      want.push([`without ${k}`, NOT_RECORD])
+    }
+    expect(seen).toEqual(want)
   })
 
   it.each([
-    ['an object with one of the members', { b: 0 }, true],
-    ['a member that is null counts as absent', { a: null }, false],
-    ['members of another record', { c: 1 }, false],
-    ['text', 'a', false],
-    ['a list', [{ a: 1 }], false],
-  ])('readRecord: %s', (_n, v, ok) => {
-    const read = () => readRecord(v, ['a', 'b'])
+    ['an object with its naming members', { a: 1, b: 0 }, ['a', 'b'], true],
+    ['a naming member that is null counts as absent', { a: 1, b: null }, ['a', 'b'], false],
+    ['one naming member missing', { a: 1, c: 1 }, ['a', 'b'], false],
+    ['{} without naming members: the record of defaults', {}, [], true],
+    ['text', 'a', [], false],
+    ['a list', [{ a: 1 }], [], false],
+    ['null', null, [], false],
+  ])('readRecord: %s', (_n, v, naming, ok) => {
+    const read = () => readRecord(v, naming)
     if (ok) expect(read()).toBe(v)
     else expect(read).toThrow(UnreadableAnswer)
   })
@@ -165,6 +222,8 @@ interface Editor {
   saves: string[]
   /** an empty state the page must not show while its read failed */
   empty?: string
+  /** the record takes defaults for absent members: `{}` is the record of defaults, which can be saved */
+  defaults?: true
 }
 
 const PLATFORM = { platform_token: 'P' }
@@ -190,7 +249,7 @@ const EDITORS: Editor[] = [
     storage: ADMIN,
     others: (h) => h.on('GET', '/admin/models', { body: { chat: [] } }).on('GET', '/admin/sensitive-words', { body: { items: [] } }),
     read: '/admin/settings',
-    valid: { chat_model_id: 1, credits_balance: 500, ai_settings: {}, limit_settings: {} },
+    valid: { name: 'Acme', chat_model_id: 1, credits_balance: 500, ai_settings: {}, limit_settings: {} },
     error: '.ai-load-error',
     saves: ['.ai-save-model', '.ai-save-handoff', '.ai-save-limits', '.ai-save-translate', '.ai-save-switches'],
   },
@@ -200,7 +259,7 @@ const EDITORS: Editor[] = [
     path: '/merchant/hours',
     storage: ADMIN,
     read: '/admin/settings',
-    valid: { timezone: 'UTC', business_hours: { enabled: true } },
+    valid: { name: 'Acme', timezone: 'UTC', business_hours: { enabled: true } },
     error: '.hr-load-error',
     saves: ['.hr-save'],
   },
@@ -212,7 +271,7 @@ const EDITORS: Editor[] = [
     storage: ADMIN,
     others: (h) =>
       h
-        .on('GET', '/admin/settings', { body: { public_url: '' } })
+        .on('GET', '/admin/settings', { body: { name: 'Acme', public_url: '' } })
         .on('GET', '/agent/kb/categories', { body: { items: [] } })
         .on('GET', '/admin/groups', { body: { items: [] } })
         .on('GET', '/admin/quick-questions', { body: { items: [] } }),
@@ -223,6 +282,7 @@ const EDITORS: Editor[] = [
   },
   {
     name: 'CRM access',
+    defaults: true,
     view: () => import('@/views/merchant/CustomerSettingsView.vue'),
     path: '/merchant/crm',
     storage: ADMIN,
@@ -257,6 +317,7 @@ const EDITORS: Editor[] = [
   },
   {
     name: 'notifications',
+    defaults: true,
     view: () => import('@/views/merchant/DataView.vue'),
     path: '/merchant/data',
     storage: ADMIN,
@@ -283,6 +344,7 @@ const EDITORS: Editor[] = [
   },
   {
     name: 'platform settings',
+    defaults: true,
     view: () => import('@/views/platform/SettingsView.vue'),
     path: '/platform/settings',
     storage: PLATFORM,
@@ -300,6 +362,7 @@ const EDITORS: Editor[] = [
   },
   {
     name: 'payment channels',
+    defaults: true,
     view: () => import('@/views/platform/PaymentView.vue'),
     path: '/platform/payment',
     storage: PLATFORM,
@@ -312,6 +375,7 @@ const EDITORS: Editor[] = [
   },
   {
     name: 'commission rules',
+    defaults: true,
     view: () => import('@/views/platform/CommissionsView.vue'),
     path: '/platform/commission',
     storage: PLATFORM,
@@ -324,6 +388,7 @@ const EDITORS: Editor[] = [
   },
   {
     name: 'public website editor',
+    defaults: true,
     view: () => import('@/views/platform/SiteView.vue'),
     path: '/platform/site',
     storage: PLATFORM,
@@ -386,12 +451,14 @@ const controls = (e: Editor) => e.saves.flatMap((sel) => [...document.querySelec
 const writes = (p: Page) => p.http.requests.filter((r) => r.method !== 'GET').map((r) => `${r.method} ${r.url}`)
 
 const ANSWERS: [string, Answer, string][] = [
-  ...JUNK.map(([k, body]) => [k, { body }, NOT_RECORD] as [string, Answer, string]),
+  ...[...NOT_OBJECT, ...NO_MEMBERS].map(([k, body]) => [k, { body }, NOT_RECORD] as [string, Answer, string]),
   ['a 500', { status: 500, body: { message: 'Store down' } }, 'Store down'],
 ]
+/** `{}` and its like are a record for a page whose record takes defaults. */
+const isDefaults = (e: Editor, kind: string) => !!e.defaults && NO_MEMBERS.some(([k]) => k === kind)
 
 describe('an editor whose read holds no record saves nothing over it', () => {
-  const cases = EDITORS.flatMap((e) => ANSWERS.map(([kind, answer, told]) => [e.name, kind, e, answer, told] as const))
+  const cases = EDITORS.flatMap((e) => ANSWERS.filter(([kind]) => !isDefaults(e, kind)).map(([kind, answer, told]) => [e.name, kind, e, answer, told] as const))
   it.each(cases)('%s, answered %s: error with a reload, nothing sent; a reload that reads the record saves', async (_n, _k, e, answer, told) => {
     const p = await openEditor(e, answer)
     if (e.error) {
@@ -421,6 +488,30 @@ describe('an editor whose read holds no record saves nothing over it', () => {
     const now = controls(e)
     expect(now.length).toBeGreaterThan(0)
     expect(now.filter((c) => c.disabled).map((c) => c.className)).toEqual([])
+  })
+})
+
+describe('an editor whose record takes defaults: `{}` is the record', () => {
+  const cases = EDITORS.flatMap((e) => NO_MEMBERS.filter(([kind]) => isDefaults(e, kind)).map(([kind, body]) => [e.name, kind, e, body] as const))
+  it.each(cases)('%s, answered %s: the defaults, no error, every save on', async (_n, _k, e, body) => {
+    await openEditor(e, { body })
+    expect($(e.error)).toBeNull()
+    expect(document.body.textContent).not.toContain(NOT_RECORD)
+    const shown = controls(e)
+    expect(shown.length).toBeGreaterThan(0)
+    expect(shown.filter((c) => c.disabled).map((c) => c.className)).toEqual([])
+  })
+
+  it.each([
+    ['platform settings', '[data-panel=basic] .ps-save', 'PUT /platform/settings'],
+    ['CRM access', '.access .save', 'PUT /admin/crm-settings'],
+    ['notifications', '.nf-save', 'PUT /admin/notify-settings'],
+  ])('%s answered {}: the first settings are saved', async (name, save, sent) => {
+    const e = EDITORS.find((x) => x.name === name)!
+    const p = await openEditor(e, { body: {} })
+    p.http.on(sent.split(' ')[0], sent.split(' ')[1], { body: {} })
+    await click(save)
+    expect(writes(p)).toEqual([sent])
   })
 })
 
@@ -493,7 +584,7 @@ describe('knowledge-base editor: an entry the list does not hold', () => {
 describe('the idle lock reads its minutes from the tenant settings', () => {
   afterEach(() => vi.useRealTimers())
 
-  it.each(JUNK)('answered %s: the minutes last read in this browser apply, not "never"', async (_k, body) => {
+  it.each([...NOT_OBJECT, ...NO_MEMBERS])('answered %s: the minutes last read in this browser apply, not "never"', async (_k, body) => {
     vi.useFakeTimers()
     localStorage.setItem('token', 'T')
     localStorage.setItem('idle_lock_min', '15')

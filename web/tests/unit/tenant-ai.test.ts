@@ -35,6 +35,7 @@ const MODELS = [
   { id: 2, name: 'Smart', model: 'smart-2', credit_price: 3 },
 ]
 const SETTINGS = {
+  name: 'Acme',
   chat_model_id: 1,
   credits_balance: 500,
   ai_settings: { handoff_rounds: 3, enabled: true, translate_model_id: 2, translate_glossary: ['Acme'], extra: 'kept' },

@@ -108,7 +108,7 @@ async function openList(n: number, limit: number, publicUrl = 'https://pub.test'
   page = await mountPage(ChannelView, {
     path: '/merchant/channel',
     routes: (http) =>
-      http.on('GET', '/admin/settings', { body: { public_url: publicUrl } }).on('GET', '/admin/channels', LIST(n, limit)),
+      http.on('GET', '/admin/settings', { body: { name: 'Acme', public_url: publicUrl } }).on('GET', '/admin/channels', LIST(n, limit)),
   })
   return page
 }
@@ -196,7 +196,7 @@ async function openChannel(channel: unknown = CHANNEL, extra?: (http: Page['http
     pattern: '/merchant/channel/:id',
     routes: (http) => {
       http
-        .on('GET', '/admin/settings', { body: { public_url: '' } })
+        .on('GET', '/admin/settings', { body: { name: 'Acme', public_url: '' } })
         .on('GET', '/admin/channels/7', { body: channel })
         .on('GET', '/agent/kb/categories', { body: [{ id: 11, name: 'Billing' }, { id: 12, name: 'Shipping' }] })
         .on('GET', '/admin/groups', { body: { items: [{ id: 3, name: 'Sales', member_count: 2 }] } })

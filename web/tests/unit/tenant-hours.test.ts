@@ -95,7 +95,7 @@ const hourPuts = (p: Page) => p.http.requests.filter((r) => r.method === 'PUT').
 
 describe('HoursView', () => {
   it('a slot in another form refuses the save, names the day and marks it; fixed, the week is stored', async () => {
-    const p = await openHours({ body: { timezone: 'Asia/Tokyo', business_hours: { enabled: true } } })
+    const p = await openHours({ body: { name: 'Acme', timezone: 'Asia/Tokyo', business_hours: { enabled: true } } })
     expect($('.hr-tz')!.textContent).toContain('merchant time zone Asia/Tokyo')
     await setValue('.hr-day[data-day="1"] .hr-slots', '9:00-18:00')
     await click('.hr-save')
@@ -131,14 +131,14 @@ describe('HoursView', () => {
 
   it.each([
     ['a server error', { status: 500, body: { message: 'Busy' } }, 'Busy'],
-    ['hours the page cannot read', { body: { business_hours: '{"enabled":' } }, 'cannot be read'],
+    ['hours the page cannot read', { body: { name: 'Acme', business_hours: '{"enabled":' } }, 'cannot be read'],
   ])('%s: the error shows and saving stays off until a read succeeds', async (_what, failed, text) => {
     const p = await openHours(failed)
     expect($('.hr-load-error')!.textContent).toContain(text)
     expect(($('.hr-save') as HTMLButtonElement).disabled).toBe(true)
     await click('.hr-save')
     expect(hourPuts(p)).toEqual([])
-    p.http.on('GET', '/admin/settings', { body: { business_hours: { enabled: true, weekly: [[]] } } })
+    p.http.on('GET', '/admin/settings', { body: { name: 'Acme', business_hours: { enabled: true, weekly: [[]] } } })
     await click('.hr-load-error button')
     expect($('.hr-load-error')).toBeNull()
     expect(($('#hr-enabled') as HTMLInputElement).checked).toBe(true)
