@@ -59,8 +59,9 @@ class WebWindow {
   std::string uri() const;
 
   // True once for a button or key press in the web view within a short time
-  // (user_gesture.h; a held key's repeats are no presses); the press is used up. What the page may only do when
-  // the user asked for it (open an address outside) asks here.
+  // (user_gesture.h; a held key's repeats are no presses); the press is used
+  // up. What the page may only do when the user asked for it (open an
+  // address outside) asks here.
   bool take_user_gesture();
 
   // The window system's window was destroyed from outside the program (an X
