@@ -49,6 +49,15 @@ void emit_update_failed(const App& app, InstallEnd why) { emit_failure_reason(ap
 
 void emit_update_unavailable(const App& app) { emit_failure_reason(app, kUpdatesUnavailable); }
 
+bool PendingUpdateSlot::renew(const ReleaseInfo& release) {
+  std::lock_guard lock(mutex);
+  if (!pending) return false;
+  const ReleaseInfo& held = pending->release;
+  if (held.version != release.version || held.url != release.url || held.signature != release.signature) return false;
+  pending->release = release;
+  return true;
+}
+
 bool UpdateChecks::begin(bool manual) {
   std::lock_guard lock(mutex);
   requested = requested || manual;
@@ -136,24 +145,29 @@ void run_check(const App& app, UpdateChecks& checks) {
     return;
   }
   auto& [updater, release] = *found.release;
-  // From here on nothing is reported on failure, also for a requested check,
-  // except that the libraries to verify the package did not load.
-  auto package = updater.download(release);
-  if (!package) {
-    bool requested = checks.end();
-    if (update_library_failure()) tell_unavailable(app, checks, requested);
-    return;
-  }
-
   UpdateReadyPayload payload;
   payload.force = answer_forces_update(release.answer);
   payload.notes = release.notes.value_or("");
   payload.version = release.version;
+  auto slot = app.state().get<PendingUpdateSlot>();
 
-  if (auto slot = app.state().get<PendingUpdateSlot>()) {
-    std::lock_guard lock(slot->mutex);
-    slot->pending.reset();
-    slot->pending = PendingUpdate{std::move(release), std::move(*package)};
+  // A check close after another (the periodic one and one asked for) finds
+  // the release whose package the other downloaded and verified: one
+  // download for both, the package in hand is offered again.
+  if (!slot || !slot->renew(release)) {
+    // From here on nothing is reported on failure, also for a requested
+    // check, except that the libraries to verify the package did not load.
+    auto package = updater.download(release);
+    if (!package) {
+      bool requested = checks.end();
+      if (update_library_failure()) tell_unavailable(app, checks, requested);
+      return;
+    }
+    if (slot) {
+      std::lock_guard lock(slot->mutex);
+      slot->pending.reset();
+      slot->pending = PendingUpdate{std::move(release), std::move(*package)};
+    }
   }
   checks.end();
   emit_update_ready(app, payload);

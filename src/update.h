@@ -4,7 +4,9 @@
 // "app:restart-update" installs it and restarts, or tells the page with
 // "update:failed" why it did not. A check that cannot be made or verified for
 // want of the update libraries says so with "update:failed" too. Checks run 30 s after start and then every
-// 6 hours on update_thread, and on "app:check-update"; one at a time.
+// 6 hours on update_thread, and on "app:check-update"; one at a time, and a
+// check that finds the release whose package waits in the slot offers that
+// package again instead of downloading it a second time.
 #pragma once
 
 #include <chrono>
@@ -34,6 +36,12 @@ struct PendingUpdate {
 struct PendingUpdateSlot {
   std::mutex mutex;
   std::optional<PendingUpdate> pending;
+
+  // When the slot holds the package of `release` (the same version at the
+  // same address with the same signature, so the same bytes, verified
+  // already), takes the new answer for it (its notes, whether it is forced)
+  // and answers true; otherwise leaves the slot as it is.
+  bool renew(const ReleaseInfo& release);
 };
 
 struct UpdateReadyPayload {

@@ -164,15 +164,14 @@ void deliver_to_pages(const std::shared_ptr<AppCore>& core, const std::string& t
 
 // ---- what the main view may show ----
 
-// Opens an address outside the program, in the user's default application
-// for it, when the URL opener's scope allows it (http and https); anything
-// else is dropped.
-void open_outside(const std::shared_ptr<AppCore>& core, const std::string& uri) {
+// The address `uri` as the URL opener's scope lets it out (http and https),
+// or nothing.
+std::optional<std::string> outside_address(const std::shared_ptr<AppCore>& core, const std::string& uri) {
   auto scope = core->context.access.scopes.find(kUrlScope);
-  if (scope == core->context.access.scopes.end()) return;
+  if (scope == core->context.access.scopes.end()) return std::nullopt;
   auto url = check_url_scope(scope->second, uri);
-  if (!url) return;
-  (void)open_with_default_app(*url);
+  if (!url) return std::nullopt;
+  return *url;
 }
 
 // The address a navigation action asks for ("" when it has none).
@@ -188,16 +187,23 @@ struct ViewGuard {
 };
 
 // An address the view does not follow opens outside the program only when
-// the user asked for it (a click, a key, as the engine tells): a script on a
-// timer opens nothing. The press it came from is used up, as the URL
-// opener's page calls use it (url_opener.h): one press, one address opened.
+// the user asked for it: the engine must see a user gesture (a script on a
+// timer of its own has none) and the window must hold an unspent press of
+// the user's, which this open uses up, as the URL opener's page calls do
+// (url_opener.h). The engine's flag stays set for the whole of a click's
+// handler and for the timers it starts, so it alone would let one click open
+// any number of addresses: one press, one address, whichever asks first. An
+// address the scope refuses uses up nothing.
 void open_outside_on_gesture(const std::weak_ptr<AppCore>& weak, WebKitWebView* view, WebKitNavigationAction* action) {
   if (!webkit_navigation_action_is_user_gesture(action)) return;
   auto core = weak.lock();
   if (!core) return;
-  for (auto& [label, window] : core->windows)
-    if (window->web_view() == view) (void)window->take_user_gesture();
-  open_outside(core, requested_uri(action));
+  auto url = outside_address(core, requested_uri(action));
+  if (!url) return;
+  auto window = std::find_if(core->windows.begin(), core->windows.end(),
+                             [view](const auto& entry) { return entry.second->web_view() == view; });
+  if (window == core->windows.end() || !window->second->take_user_gesture()) return;
+  (void)open_with_default_app(*url);
 }
 
 // The view shows the embedded console and nothing else: a link, form or

@@ -53,6 +53,9 @@ std::unique_ptr<WebWindow> WebWindow::create(const WindowSettings& s, const Rgba
   g_signal_connect(w->view_, "button-press-event", G_CALLBACK(on_press), w.get());
   g_signal_connect(w->view_, "key-press-event", G_CALLBACK(on_press), w.get());
   g_signal_connect(w->view_, "touch-event", G_CALLBACK(on_press), w.get());
+  // A held key's repeats are no presses of their own (user_gesture.h).
+  g_signal_connect(w->view_, "key-release-event", G_CALLBACK(on_key_release), w.get());
+  g_signal_connect(w->view_, "focus-out-event", G_CALLBACK(on_focus_out), w.get());
   g_signal_connect_after(w->window_, "realize", G_CALLBACK(on_realize), w.get());
   g_signal_connect(w->window_, "unrealize", G_CALLBACK(on_unrealize), w.get());
   if (s.maximized) gtk_window_maximize(w->window_);
@@ -81,7 +84,21 @@ gboolean WebWindow::on_press(GtkWidget*, GdkEvent* event, gpointer self) {
   // A modifier key alone asks for nothing; a touch counts where it begins.
   if (event->type == GDK_KEY_PRESS && event->key.is_modifier) return FALSE;
   if (event->type == GDK_TOUCH_UPDATE || event->type == GDK_TOUCH_END || event->type == GDK_TOUCH_CANCEL) return FALSE;
-  static_cast<WebWindow*>(self)->gesture_.note(UserGesture::Clock::now());
+  auto& gesture = static_cast<WebWindow*>(self)->gesture_;
+  if (event->type == GDK_KEY_PRESS)
+    gesture.note_key(event->key.hardware_keycode, UserGesture::Clock::now());
+  else
+    gesture.note(UserGesture::Clock::now());
+  return FALSE;
+}
+
+gboolean WebWindow::on_key_release(GtkWidget*, GdkEvent* event, gpointer self) {
+  static_cast<WebWindow*>(self)->gesture_.key_released(event->key.hardware_keycode);
+  return FALSE;
+}
+
+gboolean WebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<WebWindow*>(self)->gesture_.forget_keys();
   return FALSE;
 }
 

@@ -59,8 +59,9 @@ class WebWindow {
   std::string uri() const;
 
   // True once for a button or key press in the web view within a short time
-  // (user_gesture.h); the press is used up. What the page may only do when
-  // the user asked for it (open an address outside) asks here.
+  // (user_gesture.h; a held key's repeats are no presses); the press is used
+  // up. What the page may only do when the user asked for it (open an
+  // address outside) asks here.
   bool take_user_gesture();
 
   // The window system's window was destroyed from outside the program (an X
@@ -76,6 +77,8 @@ class WebWindow {
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_state(GtkWidget*, GdkEventWindowState*, gpointer self);
   static gboolean on_press(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_key_release(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
   static void on_realize(GtkWidget*, gpointer self);
   static void on_unrealize(GtkWidget*, gpointer self);
   static GdkFilterReturn watch_x11(GdkXEvent* xevent, GdkEvent*, gpointer self);

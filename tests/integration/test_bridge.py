@@ -89,6 +89,7 @@ class BridgeTest(harness.PageCalls, unittest.TestCase):
         # The default handler of http, https and mailto addresses notes every address it is given.
         self.opened_urls = self.home.fake_browser(("http", "https", "mailto"))
         self.driver = None
+        self.clicks = 0
 
     def start(self):
         self.driver = harness.start_bridge_shell(self.home)
@@ -96,11 +97,13 @@ class BridgeTest(harness.PageCalls, unittest.TestCase):
     def on_click(self, body):
         """Runs an async body (with `shell`) in the handler of a button that
         the user clicks (a real press, harness.real_click); answers {ok} or
-        {ok: false, error}."""
+        {ok: false, error}. Each button stands where the pointer is not (xdotool's
+        synchronous move waits long for a move that does not happen)."""
+        self.clicks += 1
         self.driver.execute("""document.getElementById('by-click')?.remove();
             const b = document.createElement('button');
             b.id = 'by-click'; b.textContent = 'by click';
-            b.style.cssText = 'position:fixed;left:0;top:0;width:160px;height:60px;z-index:2147483647';
+            b.style.cssText = 'position:fixed;left:%dpx;top:0;width:160px;height:60px;z-index:2147483647';
             window.__byClick = undefined;
             b.onclick = () => {
               const shell = window.__OVRIX_SHELL__;
@@ -108,7 +111,7 @@ class BridgeTest(harness.PageCalls, unittest.TestCase):
                 () => { window.__byClick = {ok: true}; },
                 (e) => { window.__byClick = {ok: false, error: String((e && e.message) || e)}; });
             };
-            document.body.appendChild(b);""" % body)
+            document.body.appendChild(b);""" % (self.clicks % 2 * 200, body))
         self.driver.real_click("#by-click")
         return self.driver.wait_for("window.__byClick", what="the click's outcome")
 
@@ -424,6 +427,85 @@ class BridgeTest(harness.PageCalls, unittest.TestCase):
         harness.wait_until(lambda: not self.home.browsers_running(), what="the browser's starts ended")
         self.assertEqual(self.opened_urls(), ["https://example.org/clicked"])
 
+    def test_one_press_opens_one_address_whichever_way_the_page_asks(self):
+        self.start()
+        # Each click's handler asks several times, each way the page can: the
+        # opener's call, window.open, a click on a new-window link (made by
+        # the script, so the view and not the opener's page script takes it),
+        # now or from timers the click started. The engine counts all of them
+        # as the user's; the press is good for one.
+        cases = [
+            ("open", """for (const n of [1, 2, 3]) window.open(url(n));"""),
+            ("links", """for (const n of [1, 2, 3]) {
+                const a = document.createElement('a');
+                a.href = url(n); a.target = '_blank'; a.textContent = 'link ' + n;
+                document.body.appendChild(a);
+                a.click();
+              }"""),
+            ("timers", """await Promise.all([1, 2, 3].map((n) =>
+                new Promise((r) => setTimeout(() => { window.open(url(n)); r(); }, 0))));"""),
+            ("opener-then-open", """const call = shell.opener.openUrl(url(1)).catch(() => {});
+              window.open(url(2));
+              await call;"""),
+        ]
+        for name, body in cases:
+            self.assertEqual(self.on_click("const url = (n) => 'https://example.org/%s-' + n; %s" % (name, body)),
+                             {"ok": True}, name)
+        # Two presses, two addresses.
+        for n in (1, 2):
+            self.on_click("window.open('https://example.org/second-click-%d')" % n)
+        harness.wait_until(lambda: "https://example.org/second-click-2" in self.opened_urls(), what="the last open")
+        harness.wait_until(lambda: not self.home.browsers_running(), what="the browser's starts ended")
+        opened = self.opened_urls()
+        for name, _ in cases:
+            got = [u for u in opened if u.startswith("https://example.org/%s-" % name)]
+            self.assertEqual(len(got), 1, (name, opened))
+        self.assertEqual([u for u in opened if "second-click" in u],
+                         ["https://example.org/second-click-1", "https://example.org/second-click-2"])
+
+    def test_a_held_key_is_one_press(self):
+        self.start()
+        # Enter held down repeats, and each repeat activates the focused
+        # element again: a new-window link (the opener's page script takes
+        # it) and a button whose handler calls window.open (the view takes
+        # it). The key went down once: one address each.
+        self.driver.execute("""const opener = window.__OVRIX_SHELL__.opener, open = opener.openUrl;
+            // The opener's calls, counted when made and when the shell has answered.
+            window.__calls = 0; window.__answered = 0;
+            opener.openUrl = (url) => {
+              window.__calls++;
+              return open(url).finally(() => { window.__answered++; });
+            };
+            window.__activations = {};
+            const link = document.createElement('a');
+            link.id = 'held-link'; link.href = 'https://example.org/held-link'; link.target = '_blank';
+            const button = document.createElement('button');
+            button.id = 'held-button';
+            button.onclick = () => window.open('https://example.org/held-button');
+            for (const el of [link, button]) {
+              el.textContent = el.id; el.style.display = 'block';
+              el.addEventListener('click', () => { window.__activations[el.id] = (window.__activations[el.id] || 0) + 1; });
+              document.body.appendChild(el);
+            }
+            document.addEventListener('keydown', (e) => { if (e.repeat) window.__repeats++; }, true);
+            document.addEventListener('keyup', () => { window.__up = true; }, true);""")
+        window = harness.wait_until(lambda: harness.visible_window("ov-rix"), what="window")
+        harness.xdotool("windowfocus", "--sync", window)
+        for target in ("held-link", "held-button"):
+            self.driver.execute("window.__repeats = 0; window.__up = false; document.getElementById(arguments[0]).focus()",
+                                target)
+            harness.xdotool("keydown", "Return")
+            self.driver.wait_for("window.__repeats >= 3 && window.__activations[%s] >= 3" % json.dumps(target),
+                                 what="Enter repeating on " + target)
+            harness.xdotool("keyup", "Return")
+            # The page has handled every repeat: each window.open has been
+            # answered, each call of the opener is on its way.
+            self.driver.wait_for("window.__up", what="Enter released on " + target)
+        self.driver.wait_for("window.__calls > 0 && window.__answered === window.__calls", what="the opener's answers")
+        harness.wait_until(lambda: not self.home.browsers_running(), what="the browser's starts ended")
+        self.assertEqual(sorted(self.opened_urls()),
+                         ["https://example.org/held-button", "https://example.org/held-link"])
+
     def test_the_console_stays_and_addresses_elsewhere_open_outside(self):
         self.start()
         self.ok("""window.__same = 'this document';
@@ -439,12 +521,13 @@ class BridgeTest(harness.PageCalls, unittest.TestCase):
             popup.id = 'popup'; popup.textContent = 'popup';
             popup.onclick = () => { window.open('https://example.org/popup'); window.open('file:///etc/passwd'); };
             document.body.appendChild(popup);""")
-        # A plain link (no target), a form, a new window asked for by script.
-        self.driver.click("#away")
+        # A plain link (no target), a form, a new window asked for by script;
+        # each with a press of the user's.
+        self.driver.real_click("#away")
         harness.wait_until(lambda: "https://example.org/away" in self.opened_urls(), what="the link outside")
-        self.driver.click("#send")
+        self.driver.real_click("#send")
         harness.wait_until(lambda: "https://example.org/form" in self.opened_urls(), what="the form outside")
-        self.driver.click("#popup")
+        self.driver.real_click("#popup")
         harness.wait_until(lambda: "https://example.org/popup" in self.opened_urls(), what="the new window outside")
         self.assertEqual(sorted(self.opened_urls()), ["https://example.org/away", "https://example.org/form",
                                                       "https://example.org/popup"])

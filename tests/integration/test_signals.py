@@ -103,8 +103,8 @@ class SignalTest(unittest.TestCase):
 
     def outside_only_on_a_click(self, d):
         """A link followed, a form sent and a new window asked for by a
-        timer open nothing; a link and a new window asked for by a click open
-        the browser. (A bare `location.href = …` from a timer is what
+        timer open nothing; a link and a new window asked for by a click (the
+        user's press) open the browser. (A bare `location.href = …` from a timer is what
         WebDriver's own navigations look like, so the tests' build follows
         it; the product treats it as the timer's other requests.)"""
         d.execute("""window.__asked = 0;
@@ -125,8 +125,8 @@ class SignalTest(unittest.TestCase):
             b.id = 'clicked-window'; b.textContent = 'window';
             b.onclick = () => window.open('https://example.org/clicked-window');""")
         d.wait_for("window.__asked === 3", what="the timers' requests")
-        d.click("#clicked-link")
-        d.click("#clicked-window")
+        d.real_click("#clicked-link")
+        d.real_click("#clicked-window")
         harness.wait_until(lambda: len(self.opened()) >= 2, what="the browser")
         # Started in order: once the clicks' starts have ended, a start for a
         # timer would have written its address before them.

@@ -703,6 +703,35 @@ class UpdateTest(unittest.TestCase):
         self.assertEqual(len(self.server.answer_requests()), 3)
         self.assertEqual(self.server.downloads(), [(path, "application/octet-stream")])
 
+    def test_a_check_close_after_another_shares_its_download(self):
+        # The periodic check downloads and offers the release; a check asked
+        # for while that offer is on screen finds the same release: the
+        # package in hand is offered again (with the newer answer's notes and
+        # force), downloaded once. (On a busy machine the first periodic
+        # check and the one a test asked for came close like this.)
+        pkg = self.keys.packages["2.0.0"]
+        path, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg))
+        again = dict(answer, notes="Release 2.0.0, again", force=True)
+        self.server.answers = [(200, answer), (200, again)]
+        h = self.host(args=["--first-check=0"])
+        h.wait_line(lambda l: " update:ready " in l, what="the periodic check's offer")
+        h.check()
+        h.wait_line(lambda l: " update:ready " in l, count=2, what="the requested check's offer")
+        self.assertEqual(h.events(), [
+            ("main", "update:ready", '{"force":false,"notes":"Release 2.0.0","version":"2.0.0"}'),
+            ("main", "update:ready", '{"force":true,"notes":"Release 2.0.0, again","version":"2.0.0"}')])
+        self.assertEqual(len(self.server.answer_requests()), 2)
+        self.assertEqual(self.server.downloads(), [(path, "application/octet-stream")])
+
+        # The same version at another address and signed anew may be other
+        # bytes: downloaded.
+        other_path, other = self.server.release("2.0.0", pkg, self.keys.sign(pkg, legacy=True))
+        self.server.answers = [(200, other)]
+        h.check()
+        h.wait_line(lambda l: " update:ready " in l, count=3, what="the offer from another address")
+        self.assertEqual(self.server.downloads(), [(path, "application/octet-stream"),
+                                                   (other_path, "application/octet-stream")])
+
     def test_later_download_wins_and_accepting_installs_it_then_restarts(self):
         a, b = self.keys.packages["2.0.0"], self.keys.packages["3.0.0"]
         _, answer_a = self.server.release("2.0.0", a, self.keys.sign(a))

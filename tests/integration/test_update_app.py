@@ -99,7 +99,10 @@ class ProductUpdateTest(FakeTools, unittest.TestCase):
         return d
 
     def offer(self, d):
-        """Asks for a check and waits for the update dialog."""
+        """Asks for a check and waits for the update dialog. The program's
+        first periodic check, 30 s after its start, may come before, during
+        or after it: the dialog is the same and the package is downloaded
+        once."""
         client.request_update_check(d)
         d.wait_for("document.querySelector('.ui-dlg')", what="the update dialog")
 
@@ -143,6 +146,10 @@ class ProductUpdateTest(FakeTools, unittest.TestCase):
         inspector = [e for e in harness._environ(pid) if e.startswith(b"WEBKIT_INSPECTOR_SERVER=")][0]
         inspector = inspector.split(b"=", 1)[1].decode()
         old_children = set(children(pid))
+        # The restarted program's first periodic check comes 30 s after its
+        # start, whenever that is: held at its answer until the program has
+        # been seen without an offer.
+        held = self.server.answer_hold = threading.Event()
         self.restart_now(d)
 
         # The program started again in the same process, from the same
@@ -173,9 +180,13 @@ class ProductUpdateTest(FakeTools, unittest.TestCase):
 
         # A second update and restart. The web engine's processes of the
         # images before are waited for once they end: none is left behind,
-        # running or as a zombie.
+        # running or as a zombie. The check asked for joins the periodic one
+        # or is joined by it, or the later of the two offers the package the
+        # earlier downloaded.
         client.console_in_english(again)
-        self.offer(again)
+        client.request_update_check(again)
+        held.set()
+        again.wait_for("document.querySelector('.ui-dlg')", what="the second update dialog")
         second = name_owner(INSTANCE_NAME)
         old_children |= set(children(pid))
         self.restart_now(again)
@@ -187,6 +198,28 @@ class ProductUpdateTest(FakeTools, unittest.TestCase):
         harness.wait_until(lambda: not (old_children & set(children(pid))), timeout=60,
                            what="the earlier images' processes waited for")
         self.assertNotIn("Z", children(pid).values(), children(pid))
+
+    def test_the_first_periodic_check_and_a_requested_one_download_once(self):
+        # The program's own first check, 30 s after its start, is held at its
+        # answer until the console listens; it downloads the release and
+        # offers it; the user then asks for a check, which finds the same
+        # release while the offer is on screen and offers the package in hand.
+        pkg = self.keys.packages["2.0.0"]
+        path, answer = self.server.release("2.0.0", pkg, self.keys.sign(pkg, key="product"))
+        self.server.answers = [(200, answer)]
+        held = self.server.answer_hold = threading.Event()
+        d = self.start()
+        client.hear_update_events(d)
+        harness.wait_until(lambda: self.server.answer_requests(), timeout=120, what="the first periodic check")
+        held.set()
+        d.wait_for("window.__heard.length === 1", what="the periodic check's offer")
+        d.wait_for("document.querySelector('.ui-dlg')", what="the update dialog")
+        client.request_update_check(d)
+        d.wait_for("window.__heard.length === 2", what="the requested check's offer")
+        self.assertEqual(d.execute("return window.__heard"), ["update:ready", "update:ready"])
+        self.assertEqual(len(self.server.answer_requests()), 2)
+        self.assertEqual(self.server.downloads(), [(path, "application/octet-stream")])
+        self.assertEqual(client.dialog(d)["buttons"], ["Later", "Restart now"])
 
     def test_only_the_test_build_carries_the_test_key(self):
         with open(os.path.join(harness.BUILD_DIR, "CMakeCache.txt")) as f:

@@ -152,5 +152,59 @@ TEST(UserGesture, APressIsGoodForOneRequestWithinItsTime) {
   }
 }
 
+TEST(UserGesture, AHeldKeyIsOnePressItsRepeatsAskForNothing) {
+  using namespace std::chrono_literals;
+  const auto t0 = UserGesture::Clock::now();
+  constexpr unsigned kEnter = 36, kSpace = 65;
+  // One step, `after` the one before: a key goes down ('d') or up ('u'), the
+  // focus leaves ('f'), or a request asks ('t', expecting `taken`).
+  struct Step {
+    char what;
+    unsigned key = 0;
+    bool taken = false;
+    std::chrono::milliseconds after = 10ms;
+  };
+  constexpr std::chrono::milliseconds kLong = UserGesture::kValidity + 1s;
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"held Enter: the first press counts, its repeats do not",
+       {{'d', kEnter}, {'t', 0, true}, {'d', kEnter}, {'t'}, {'d', kEnter}, {'d', kEnter}, {'t'}}},
+      {"released and pressed again: a new press",
+       {{'d', kEnter}, {'t', 0, true}, {'u', kEnter}, {'d', kEnter}, {'t', 0, true}}},
+      {"another key while one is held: a new press",
+       {{'d', kEnter}, {'t', 0, true}, {'d', kSpace}, {'t', 0, true}, {'d', kSpace}, {'t'}}},
+      {"the release of another key changes nothing",
+       {{'d', kEnter}, {'t', 0, true}, {'u', kSpace}, {'d', kEnter}, {'t'}}},
+      {"the focus left (its release went elsewhere): the next press counts",
+       {{'d', kEnter}, {'t', 0, true}, {'f'}, {'d', kEnter}, {'t', 0, true}}},
+      {"a repeat does not renew the press: held past its time, the key asks for nothing",
+       {{'d', kEnter}, {'d', kEnter, false, kLong}, {'t'}}},
+  };
+  for (const auto& c : cases) {
+    UserGesture g;
+    auto now = t0;
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& s = c.steps[i];
+      now += s.after;
+      switch (s.what) {
+        case 'd':
+          g.note_key(s.key, now);
+          break;
+        case 'u':
+          g.key_released(s.key);
+          break;
+        case 'f':
+          g.forget_keys();
+          break;
+        default:
+          EXPECT_EQ(g.take(now), s.taken) << c.what << " step " << i;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ovrix
