@@ -302,9 +302,9 @@ class WindowTest(sni.ProgramRuns, unittest.TestCase):
         d = self.drive()
         self.main_window(harness.shell_pids(home=self.home)[0])
         # Both emits leave the page together; the shell handles each as its
-        # request arrives, and neither may undo half of the other.
-        # Each emit is answered once the shell has handled it, grab made or
-        # given way: what is held then is what both left.
+        # request arrives, and neither may undo half of the other. Each is
+        # answered once handled (its grab made or given way): what is held
+        # then is what both left.
         for i in range(15):
             self.emit(d, ("app:shortcut", "CmdOrCtrl+Alt+J"), ("app:shortcut", "CmdOrCtrl+Alt+L"))
             held = [c for c in ("ctrl+alt+j", "ctrl+alt+l", "ctrl+shift+k") if not xwin.free(c)]
