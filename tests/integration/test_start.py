@@ -4,11 +4,12 @@ shipped executable has no automation mode and opens no inspector."""
 import os
 import signal
 import socket
+import subprocess
 import threading
-import time
 import unittest
 
 import harness
+import xwin
 
 PRODUCT = os.environ.get("OVRIX_PRODUCT_BIN", "")
 MOUNTED = "!!document.querySelector('#app') && !!document.querySelector('#app').__vue_app__"
@@ -76,7 +77,13 @@ class StartTest(unittest.TestCase):
 
         pids = harness.shell_pids()
         self.assertEqual(len(pids), 1)
-        time.sleep(2)
+        # Its start-up has run to the end (the last step grabs the global
+        # shortcut), and afterwards it still answers: a second launch is
+        # handed over to it and ends.
+        harness.wait_until(lambda: not xwin.free("ctrl+shift+k"), what="the global shortcut")
+        second = subprocess.run([harness.BIN], env=self.home.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, timeout=30)
+        self.assertEqual(second.returncode, 0)
         self.assertEqual(harness.shell_pids(), pids, "the shell must stay up")
         self.assertTrue(os.path.exists("/proc/%d" % pids[0]))
 

@@ -5,7 +5,6 @@ global shortcut (moved by the page's "app:shortcut" event, emitted through
 the console's own shell object over WebDriver)."""
 import json
 import os
-import time
 import unittest
 
 import client
@@ -94,10 +93,13 @@ class WindowTest(sni.ProgramRuns, unittest.TestCase):
 
         xwin.close_request(wid)
         xwin.wait_mapped(wid, False)
-        time.sleep(1)
-        self.assertIsNone(first.poll(), "a close request must not end the program")
 
+        # The program that handled the close request answers a second launch:
+        # it hands over and ends at once (a program the close had ended would
+        # leave the second launch to run on).
         second = self.launch()
+        harness.wait_until(lambda: second.poll() is not None or first.poll() is not None, what="the second launch")
+        self.assertIsNone(first.poll(), "a close request must not end the program")
         self.assertEqual(second.wait(30), 0)
         xwin.wait_mapped(wid, True)
         harness.wait_until(lambda: xwin.has_focus(wid), what="focus on the shown window")
@@ -112,9 +114,13 @@ class WindowTest(sni.ProgramRuns, unittest.TestCase):
         harness.wait_until(lambda: len(xwin.window_ids()) == 1, what="first window")
         second = self.launch(env)
         harness.wait_until(lambda: len(xwin.window_ids()) == 2, what="second window")
-        time.sleep(1)
-        self.assertIsNone(first.poll())
-        self.assertIsNone(second.poll())
+        # Both run on past their start: each answers a close request by
+        # hiding its window (a window of a program that had ended is gone).
+        for proc in (first, second):
+            wid = self.main_window(proc.pid)
+            xwin.close_request(wid)
+            xwin.wait_mapped(wid, False)
+            self.assertIsNone(proc.poll())
 
     # ---- window state ----
 
@@ -296,10 +302,11 @@ class WindowTest(sni.ProgramRuns, unittest.TestCase):
         d = self.drive()
         self.main_window(harness.shell_pids(home=self.home)[0])
         # Both emits leave the page together; the shell handles each as its
-        # request arrives, and neither may undo half of the other.
+        # request arrives, and neither may undo half of the other. Each is
+        # answered once handled (its grab made or given way): what is held
+        # then is what both left.
         for i in range(15):
             self.emit(d, ("app:shortcut", "CmdOrCtrl+Alt+J"), ("app:shortcut", "CmdOrCtrl+Alt+L"))
-            time.sleep(0.3)
             held = [c for c in ("ctrl+alt+j", "ctrl+alt+l", "ctrl+shift+k") if not xwin.free(c)]
             self.assertEqual(len(held), 1, "round %d: %s" % (i, held))
             self.assertIn(held[0], ("ctrl+alt+j", "ctrl+alt+l"))
@@ -310,7 +317,9 @@ class WindowTest(sni.ProgramRuns, unittest.TestCase):
         self.assertTrue(other.grab("ctrl+shift+k"))
         first = self.launch()
         wid = self.main_window()
-        time.sleep(1)
+        # The program tried its grab in the same step that made the window;
+        # whether it survived the refusal shows below, where it answers a
+        # close request and a second launch.
         xwin.focus(wid)
         xwin.press("ctrl+shift+k")
         self.assertGreaterEqual(other.key_presses(), 1, "the other client keeps the combination")

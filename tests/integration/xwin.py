@@ -16,7 +16,8 @@ MODS = {"ctrl": X.ControlMask, "shift": X.ShiftMask, "alt": X.Mod1Mask, "super":
 
 def window_ids(name="ov-rix", pid=None):
     """Mapped windows with exactly this name (of that process, when given)."""
-    args = ["search", "--onlyvisible"] + (["--pid", str(pid)] if pid else []) + ["--name", "^%s$" % name]
+    # Without --all, xdotool matches windows that meet any one of the conditions.
+    args = ["search", "--onlyvisible"] + (["--all", "--pid", str(pid)] if pid else []) + ["--name", "^%s$" % name]
     return harness.xdotool(*args).stdout.split()
 
 

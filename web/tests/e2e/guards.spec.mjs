@@ -9,7 +9,7 @@
 // visitor note) nor over what was typed while a save ran (the channel page).
 import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { operatorSession, tenantSession, toast, until, useRig } from './rig.mjs'
+import { answerTaken, operatorSession, tenantSession, toast, until, useRig } from './rig.mjs'
 
 const { api, onPage, requestsTo } = useRig()
 
@@ -28,17 +28,8 @@ function letGo(method, path) {
   api.release(method, path)
 }
 
-/**
- * Lets the held `method path` go and waits until the page has taken its
- * answer: the browser has read the whole response and two turns of the
- * page's event loop have passed (the answer's handlers ran).
- */
-async function letGoAndHandled(page, method, path) {
-  const response = page.waitForResponse((r) => r.request().method() === method && new URL(r.url()).pathname === path)
-  letGo(method, path)
-  await (await response).finished()
-  for (let i = 0; i < 2; i++) await page.evaluate(() => new Promise((r) => setTimeout(r, 0)))
-}
+/** Lets the held `method path` go and waits until the page has taken its answer. */
+const letGoAndHandled = (page, method, path) => answerTaken(page, method, path, () => letGo(method, path))
 
 /**
  * Sends through `act` (a double click, two Enters) while the answer is held:

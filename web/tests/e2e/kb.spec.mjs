@@ -3,7 +3,7 @@
 // list with its filter, switch and pager, the editor, and one failure each.
 import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { tenantSession, until, useRig } from './rig.mjs'
+import { askedRequests, tenantSession, until, useRig } from './rig.mjs'
 
 const { api, open, requestsTo: calls } = useRig()
 
@@ -59,15 +59,17 @@ describe('knowledge base (tenant administration)', () => {
       await answerPrompt(page, 'Returns')
       await page.locator('.kb-cat', { hasText: 'Returns' }).waitFor()
       const returns = page.locator('.kb-cat', { hasText: 'Returns' })
+      const asked = await askedRequests(page)
       await returns.hover()
       await returns.locator('[data-action="rename"]').click()
       await answerPrompt(page, 'Returns')
-      await page.waitForTimeout(200)
-      assert.equal(calls('PUT', '/api/agent/kb/categories/3').length, 0)
       await returns.hover()
       await returns.locator('[data-action="rename"]').click()
       await answerPrompt(page, 'Exchanges')
       await page.locator('.kb-cat', { hasText: 'Exchanges' }).waitFor()
+      // the page asked for one rename, the second one's
+      assert.equal((await asked()).filter((r) => r.method === 'PUT' && r.path === '/api/agent/kb/categories/3').length, 1)
+      assert.deepEqual(calls('PUT', '/api/agent/kb/categories/3').map((r) => r.body.name), ['Exchanges'])
 
       // the switch sends the other state and the list shows the stored one
       await page.locator('tr.kb-entry[data-entry-id="44"] .kb-switch').click()

@@ -70,10 +70,12 @@ describe('registration', () => {
     try {
       const img = page.locator('img.captcha-img')
       await img.waitFor()
+      // loaded as an image, whose scripts and handlers never run; and no copy
+      // of the picture in the page whose handlers could run later
       await page.waitForFunction(() => document.querySelector('img.captcha-img').complete)
-      await page.waitForTimeout(200)
       assert.equal(await page.evaluate(() => window.__pwned), undefined)
       assert.equal(await page.evaluate(() => document.querySelectorAll('script:not([type=module])').length), 0)
+      assert.equal(await page.evaluate(() => document.querySelectorAll('[onload], [onerror], iframe, object, embed').length), 0)
       assert.equal(await page.evaluate(() => getComputedStyle(document.body).display), 'block')
       assert.equal(await page.locator('#reg-name').isVisible(), true)
     } finally {

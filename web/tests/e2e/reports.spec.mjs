@@ -5,15 +5,15 @@
 // administrators' notifications — each with a failure the page must survive.
 import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { tenantSession, toast, until, useRig } from './rig.mjs'
+import { askedRequests, tenantSession, toast, until, useRig } from './rig.mjs'
 import { mounted } from './support.mjs'
 
 const { api, open: openPage, requestsTo } = useRig()
 const texts = (page, sel) => page.$$eval(sel, (els) => els.map((e) => e.textContent.replace(/\s+/g, ' ').trim()))
 
 /** A page at `hash`, signed in as the administrator `userId` (1: tenant 1). */
-const open = (hash, { userId = 1, storage = {} } = {}) =>
-  openPage(hash, { storage: { ...tenantSession(api, { userId, role: 1, name: 'Admin' }), ...storage }, context: { acceptDownloads: true } })
+const open = (hash, { userId = 1, storage = {}, clock = false } = {}) =>
+  openPage(hash, { storage: { ...tenantSession(api, { userId, role: 1, name: 'Admin' }), ...storage }, clock, context: { acceptDownloads: true } })
 
 const chartDrawn = (page, sel) => page.locator(`${sel} canvas`).first().waitFor()
 
@@ -72,7 +72,8 @@ describe('dashboard', () => {
       await mounted(page)
       await page.locator('.home-page').waitFor()
       await until(() => requestsTo('GET', '/api/admin/announcements/unread').length >= 2, 'the second visit')
-      await page.waitForTimeout(200)
+      // every read of the second visit has answered: the failure is shown
+      await page.locator('.home-load-error', { hasText: 'down' }).waitFor()
       assert.equal(await page.locator('.home-page').getAttribute('data-loaded'), '0')
       assert.deepEqual(await texts(page, '.st-value'), ['', '', '', '', '', ''])
       assert.equal(await page.locator('.trend-chart canvas').count(), 0)
@@ -167,21 +168,28 @@ describe('data and system', () => {
   })
 
   it('a full export is followed until done and downloaded; a refused start is reported', async () => {
-    const { context, page, errors } = await open('#/merchant/data')
+    const { context, page, errors } = await open('#/merchant/data', { clock: true })
     try {
       await page.locator('.dx-row').first().waitFor()
+      // from here the page's timers run only when the test moves its clock on
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000)
       await page.locator('.dx-start').click()
       await toast(page, 'Export started.')
       const row = page.locator('.dx-row[data-status="0"]')
       await row.waitFor()
       const id = await row.getAttribute('data-id')
       await fetch(api.url + '/__control/clock', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ advance_ms: 31_000 }) })
-      await page.locator(`.dx-row[data-id="${id}"][data-status="1"]`).waitFor({ timeout: 8000 })
+      // the jobs are read again 3 s later
+      await page.clock.runFor(3000)
+      await page.locator(`.dx-row[data-id="${id}"][data-status="1"]`).waitFor()
       const reads = requestsTo('GET', '/api/admin/data-export').length
       const [download] = await Promise.all([page.waitForEvent('download'), page.locator(`.dx-row[data-id="${id}"] .dx-download`).click()])
       assert.equal(download.suggestedFilename(), `export_${id}.zip`)
-      // nothing runs any more: no further reads
-      await page.waitForTimeout(3500)
+      // nothing runs any more: three re-read delays of the page's clock run
+      // every timer due in them, and none asks for the jobs
+      const asked = await askedRequests(page)
+      await page.clock.runFor(9000)
+      assert.deepEqual((await asked()).filter((r) => r.path === '/api/admin/data-export'), [])
       assert.equal(requestsTo('GET', '/api/admin/data-export').length, reads)
 
       api.setAnswer('POST', '/api/admin/data-export', { status: 500, body: { message: 'Export service unavailable' } })

@@ -114,6 +114,50 @@ export async function until(cond, what = 'condition', ms = 10_000) {
   }
 }
 
+/**
+ * Starts a record of the API requests the page asks for from now on, in the
+ * order it asks for them: each is noted where the console's http client
+ * opens it (XMLHttpRequest.open), before anything asynchronous on its way
+ * out, so a request asked for after another is always after it in the
+ * record. Answers a function that reads the record: [{method, path}].
+ */
+export async function askedRequests(page) {
+  await page.evaluate(() => {
+    const noting = !!window.__askedRequests
+    window.__askedRequests = []
+    if (noting) return
+    const open = XMLHttpRequest.prototype.open
+    XMLHttpRequest.prototype.open = function (method, url, ...rest) {
+      const { pathname } = new URL(String(url), location.href)
+      if (pathname.startsWith('/api/')) window.__askedRequests.push({ method: String(method).toUpperCase(), path: pathname })
+      return open.call(this, method, url, ...rest)
+    }
+  })
+  return () => page.evaluate(() => window.__askedRequests)
+}
+
+/**
+ * Lets a held answer go (`letGo`) and waits until the page has taken the
+ * answer of its `method path` request: the browser has read the whole
+ * response and two turns of the page's event loop have passed (the answer's
+ * handlers ran), whatever the page's clock does.
+ */
+export async function answerTaken(page, method, path, letGo) {
+  const response = page.waitForResponse((r) => r.request().method() === method && new URL(r.url()).pathname === path)
+  letGo()
+  await (await response).finished()
+  for (let i = 0; i < 2; i++) {
+    await page.evaluate(
+      () =>
+        new Promise((done) => {
+          const turn = new MessageChannel()
+          turn.port1.onmessage = () => done()
+          turn.port2.postMessage(null)
+        }),
+    )
+  }
+}
+
 /** Waits until the location's hash is `hash`. */
 export const waitHash = (page, hash) => page.waitForFunction((want) => location.hash === want, hash)
 

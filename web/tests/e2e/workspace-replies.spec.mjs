@@ -5,7 +5,8 @@
 // behind, and the alert tone after a reconnect.
 import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { tenantSession, until, useRig } from './rig.mjs'
+import { answerTaken, tenantSession, until, useRig } from './rig.mjs'
+import { control } from '../server/test-kit.mjs'
 import { countAskedTones } from './support.mjs'
 
 const { api, open, requestsTo } = useRig()
@@ -218,17 +219,15 @@ describe('live translation', () => {
 
 describe('answers for a conversation left behind', () => {
   it('a slow AI suggestion for A that arrives after B was opened lands nowhere', async () => {
-    api.setAnswer('POST', '/api/agent/conversations/1/suggest', { delayMs: 1200, times: 1 })
+    const suggest = '/api/agent/conversations/1/suggest'
+    api.setAnswer('POST', suggest, { hold: true, times: 1 })
     const { context, page, errors } = await openWorkspace()
     try {
       await openConv(page, 1)
       await page.locator('[data-tool="ai"]').click()
+      await until(() => api.holding('POST', suggest) === 1, 'the suggestion asked for')
       await openConv(page, 2)
-      await until(
-        () => api.requests.some((r) => r.path === '/api/agent/conversations/1/suggest' && r.status === 200),
-        'the suggestion answered',
-      )
-      await page.waitForTimeout(200)
+      await answerTaken(page, 'POST', suggest, () => api.release('POST', suggest))
       assert.equal(await box(page).inputValue(), '')
       await openConv(page, 1)
       assert.equal(await box(page).inputValue(), '')
@@ -287,15 +286,21 @@ describe('alerts after a reconnect', () => {
       await until(() => api.sockets().length === 1, 'connected')
       const tones = () => page.evaluate(() => window.__tones)
       assert.equal(await tones(), 0)
-      api.dropSockets()
+      // the link goes down (no socket is taken meanwhile) while the message is written
+      await control(api, 'POST', '/link-down', { down: true })
       await until(() => api.sockets().length === 0, 'dropped')
-      await page.waitForTimeout(100)
       const fresh = api.visitorMessage({ conversation_id: 2, content: 'written while away' })
+      await control(api, 'POST', '/link-down', { down: false })
       await until(() => api.sockets().length === 1, 'reconnected')
       await until(() => api.frames.filter((f) => f.t === 'sync').length === 1, 'sync sent')
       assert.equal(api.frames.find((f) => f.t === 'sync').d.last_message_id, 2)
       await until(async () => (await page.locator('.conv-row[data-conv-id="2"] .preview').innerText()) === fresh.content, 'list refreshed')
-      await page.waitForTimeout(300)
+      await until(async () => (await tones()) >= 1, 'the tone of the message written while away')
+      // a frame after the catch-up (the agent's own reply from another
+      // device, which sounds nothing) has been shown: the catch-up's tones
+      // were all asked for before it
+      api.push({ t: 'msg.new', d: { id: 100, conversation_id: 1, sender_kind: 1, sender_id: 2, content: 'after the catch-up' } })
+      await page.locator('.msg-row[data-msg-id="100"]').waitFor()
       assert.equal(await tones(), 1)
       // a message live on the link: one more
       api.visitorMessage({ conversation_id: 3, content: 'live again' })

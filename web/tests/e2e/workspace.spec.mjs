@@ -5,7 +5,7 @@
 // behind, and the Escape order.
 import { describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { tenantSession, until, useRig } from './rig.mjs'
+import { answerTaken, askedRequests, tenantSession, until, useRig } from './rig.mjs'
 import { exposeWorkspace } from './support.mjs'
 
 const { api, open, requestsTo: apiRequests } = useRig()
@@ -167,13 +167,19 @@ describe('opening a conversation', () => {
       await until(() => api.frames.some((f) => f.t === 'seen' && f.d?.conversation_id === 4), 'seen 4')
       const details = () => apiRequests('GET', '/api/agent/conversations/4').length
       assert.equal(details(), 1)
-      // the same query again: no reload
+      // the same query again (the router has taken it before the next address comes)
+      const asked = await askedRequests(page)
       await page.evaluate(() => (location.hash = '#/app?conv=4&x=1'))
-      await page.waitForTimeout(300)
-      assert.equal(details(), 1)
+      await page.waitForFunction(
+        () => document.querySelector('#app').__vue_app__.config.globalProperties.$router.currentRoute.value.query.x === '1',
+      )
       // the alerts' navigation to another conversation opens it
       await page.evaluate(() => (location.hash = '#/app?conv=1'))
       await until(async () => (await openConv(page)) === '1', 'conversation 1 open')
+      // the same query read nothing again: conversation 1's read is the first the page asked for about either
+      const about = (await asked()).filter((r) => /^\/api\/agent\/conversations\/[14](\/|$)/.test(r.path))
+      assert.deepEqual(about[0], { method: 'GET', path: '/api/agent/conversations/1' })
+      assert.equal(details(), 1)
       // an alert about the conversation the address still names opens it too
       await page.locator('.conv-row[data-conv-id="2"]').click()
       await until(async () => (await openConv(page)) === '2', 'conversation 2 open')
@@ -202,16 +208,16 @@ describe('opening a conversation', () => {
     const { context, page, errors } = await openWorkspace()
     try {
       for (const path of ['/api/agent/conversations/1', '/api/agent/conversations/1/messages']) {
-        api.setAnswer('GET', path, { delayMs: 1200, times: 1 })
+        api.setAnswer('GET', path, { hold: true, times: 1 })
         const since = api.requests.length ? api.requests[api.requests.length - 1].seq : 0
         await page.locator('.conv-row[data-conv-id="1"]').click()
+        await until(() => api.holding('GET', path) === 1, "A's answer held")
         if (path.endsWith('/messages')) await until(async () => (await openConv(page)) === '1', 'A open')
         await page.locator('.conv-row[data-conv-id="2"]').click()
         await until(async () => (await openConv(page)) === '2', 'B open')
         await page.locator('.thread[data-conv-id="2"] .msg-row').first().waitFor()
         // A's answer lands now
-        await until(() => api.requests.some((r) => r.seq > since && r.path === path && r.status !== null), 'A answered')
-        await page.waitForTimeout(200)
+        await answerTaken(page, 'GET', path, () => api.release('GET', path))
         assert.equal(await openConv(page), '2')
         assert.equal(await page.locator('.thread').getAttribute('data-conv-id'), '2')
         const shown = await msgIds(page)
@@ -287,19 +293,25 @@ describe('the message thread', () => {
     const { context, page, errors } = await openWorkspace()
     try {
       await page.locator('.conv-row[data-conv-id="1"]').click()
-      await page.locator('.thread[data-conv-id="1"] .msg-row').first().waitFor()
+      await page.locator('.thread[data-conv-id="1"][data-loading="0"] .msg-row').first().waitFor()
+      // the reload the revoke brings is held until every frame has come
+      const reload = '/api/agent/conversations/1/messages'
+      api.setAnswer('GET', reload, { hold: true, times: 1 })
       const m = api.visitorMessage({ conversation_id: 1, content: 'Is it shipped?' })
       api.push({ t: 'msg.new', d: m })
       api.push({ t: 'sync.batch', d: { messages: [m] } })
       api.push({ t: 'msg.status', d: { status: 'revoked', conversation_id: 1, message_id: 1 } }) // a reload
       api.push({ t: 'msg.new', d: m })
+      await until(() => api.holding('GET', reload) === 1, 'the reload held')
       const marker = api.visitorMessage({ conversation_id: 1, content: 'marker' })
       await page.locator(`.msg-row[data-msg-id="${marker.id}"]`).waitFor()
-      await page.waitForTimeout(300)
+      // the reload lands after them all
+      api.release('GET', reload)
+      await page.locator('.thread[data-conv-id="1"][data-loading="0"]').waitFor()
       assert.equal(await page.locator(`.msg-row[data-msg-id="${m.id}"]`).count(), 1)
       assert.equal(await page.locator('.msg-row', { hasText: 'Is it shipped?' }).count(), 1)
-      const ids = await msgIds(page)
-      assert.equal(new Set(ids).size, ids.length)
+      // every message the thread holds has an id of its own (msgIds meets each id once)
+      assert.equal(await msgCount(page), (await msgIds(page)).length)
       assert.deepEqual(errors, [])
     } finally {
       await context.close()
