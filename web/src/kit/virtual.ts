@@ -7,7 +7,11 @@
 //
 // The page's own scrolling stays native (wheel, keys, Tab: the row after
 // the last rendered one is rendered before focus can reach it, as long as
-// `overscan` holds a row). The scroller may hold other things above the
+// `overscan` holds a row). The view is read again when the focus moves into
+// the scroller as well as on its scroll events: the browser scrolls a row
+// that takes the focus into view at once but tells of the scroll only at its
+// next frame, and on a busy machine keys pressed in a row (Tab held down)
+// would otherwise walk past the rendered rows out of the list. The scroller may hold other things above the
 // body (a "load earlier" line); the body's place in it is read from the DOM.
 //
 // Rows that appear above the view at a height other than the one assumed
@@ -324,6 +328,7 @@ export function useVirtualList<T>(o: VirtualListOptions<T>) {
     const s = o.scroller.value
     if (s) {
       s.addEventListener('scroll', sync, { passive: true })
+      s.addEventListener('focusin', sync)
       listening = s
       viewObserver?.observe(s)
     }
@@ -332,6 +337,7 @@ export function useVirtualList<T>(o: VirtualListOptions<T>) {
   })
   onBeforeUnmount(() => {
     listening?.removeEventListener('scroll', sync)
+    listening?.removeEventListener('focusin', sync)
     viewObserver?.disconnect()
     rowObserver?.disconnect()
     cancelBump?.()

@@ -1,7 +1,9 @@
-// The virtual list's arithmetic: where rows lie, which are rendered for a
-// view, and the body's padding that stands in for the others.
+// The virtual list: its arithmetic (where rows lie, which are rendered for a
+// view, and the body's padding that stands in for the others) and how it
+// follows the keyboard.
 import { describe, expect, it } from 'vitest'
-import { bodyPadding, firstBelow, rowOffsets, visibleRange } from '@/kit/virtual'
+import { createApp, defineComponent, h, nextTick, onMounted, ref } from 'vue'
+import { bodyPadding, firstBelow, rowOffsets, useVirtualList, visibleRange } from '@/kit/virtual'
 
 // five rows of 10, 20, 30, 40, 50 px with 5 px between them:
 // tops 0, 15, 40, 75, 120; bottoms 10, 35, 70, 115, 170
@@ -50,5 +52,51 @@ describe('visibleRange and bodyPadding', () => {
     const none = rowOffsets([], 12)
     expect(visibleRange(none, 12, 0, 500)).toEqual({ start: 0, end: 0 })
     expect(bodyPadding(none, 0, 0)).toEqual({ before: 0, after: 0 })
+  })
+})
+
+describe('useVirtualList and the keyboard', () => {
+  // The browser scrolls a row that takes the focus into view at once, but
+  // tells of the scroll only at its next frame: the rows after it must be
+  // rendered before the next key, or Tab held down walks out of the list.
+  it('reads the view again when the focus moves into the scroller, before any scroll event', async () => {
+    let scrolled = 0
+    const Rows = defineComponent({
+      setup() {
+        const scroller = ref<HTMLElement | null>(null)
+        const body = ref<HTMLElement | null>(null)
+        const items = Array.from({ length: 400 }, (_, i) => i)
+        const { rows, bodyStyle } = useVirtualList({ scroller, body, items: () => items, keyOf: String, estimate: 50, overscan: 0 })
+        // no layout here: the scroller's offset and the body's place follow `scrolled`
+        onMounted(() => {
+          Object.defineProperty(scroller.value!, 'scrollTop', { get: () => scrolled, configurable: true })
+          body.value!.getBoundingClientRect = () => new DOMRect(0, -scrolled, 100, 20_000)
+        })
+        return () =>
+          h('div', { ref: scroller, class: 'scroller' }, [
+            h('div', { ref: body, style: bodyStyle.value }, rows.value.map((r) => h('button', { key: r.key, 'data-i': r.index }, String(r.index)))),
+          ])
+      },
+    })
+    const host = document.createElement('div')
+    document.body.append(host)
+    const app = createApp(Rows)
+    app.mount(host)
+    try {
+      await nextTick()
+      const shown = () => [...host.querySelectorAll('button')].map((b) => Number(b.dataset.i))
+      const view = Math.ceil(window.innerHeight / 50)
+      expect(shown()).toEqual(Array.from({ length: view }, (_, i) => i))
+      // the last rendered row takes the focus and is scrolled into view; no scroll event yet
+      scrolled = 200
+      const last = host.querySelector<HTMLButtonElement>(`button[data-i="${view - 1}"]`)!
+      last.focus()
+      await nextTick()
+      expect(shown()).toContain(view)
+      expect(shown()[0]).toBe(4)
+    } finally {
+      app.unmount()
+      host.remove()
+    }
   })
 })
