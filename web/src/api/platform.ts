@@ -5,7 +5,7 @@
 // "/platform", so the REST client sends the operator's token.
 import { apiClient } from './http'
 import { SS, ssGet, ssRemove, ssSet, storePlatformSignIn } from '@/storage'
-import { isRecord, items, readRecord, records, texts, UnreadableAnswer } from '@/kit/answer'
+import { isRecord, items, readRecord, records, texts } from '@/kit/answer'
 
 // ---------------------------------------------------------------- sign-in
 

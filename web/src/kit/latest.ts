@@ -1,7 +1,8 @@
 // A read of which only the newest answer counts: each call starts a read; an
 // answer (or failure) that arrives after a later call started is dropped, so
 // a slow earlier read never overwrites a later one. A failure changes nothing
-// unless `onError` says what (e.g. keep the errorText to show).
+// unless `onError` says what (e.g. keep the errorText to show); `apply` and
+// `onError` get the call's arguments too.
 // `usePageRead` adds what a page shows of it: the error, busy and loaded.
 import { ref, type Ref } from 'vue'
 import { errorText } from '@/api/http'
@@ -17,7 +18,7 @@ export interface LatestRead<A extends unknown[]> {
 export function latestRead<A extends unknown[], T>(
   read: (...args: A) => Promise<T>,
   apply: (answer: T, ...args: A) => void,
-  onError?: (error: unknown) => void,
+  onError?: (error: unknown, ...args: A) => void,
 ): LatestRead<A> {
   let seq = 0
   const run = async (...args: A): Promise<boolean> => {
@@ -26,7 +27,7 @@ export function latestRead<A extends unknown[], T>(
     try {
       answer = await read(...args)
     } catch (e) {
-      if (mine === seq) onError?.(e)
+      if (mine === seq) onError?.(e, ...args)
       return false
     }
     if (mine !== seq) return false
@@ -63,7 +64,7 @@ export interface PageRead<A extends unknown[]> {
 export function usePageRead<A extends unknown[], T>(
   read: (...args: A) => Promise<T>,
   apply: (answer: T, ...args: A) => void,
-  onError?: (error: unknown) => void,
+  onError?: (error: unknown, ...args: A) => void,
 ): PageRead<A> {
   const error = ref('')
   const busy = ref(false)
@@ -76,9 +77,9 @@ export function usePageRead<A extends unknown[], T>(
       error.value = ''
       loaded.value = true
     },
-    (e) => {
+    (e: unknown, ...args: A) => {
       error.value = errorText(e)
-      onError?.(e)
+      onError?.(e, ...args)
     },
   )
   const cancel = () => {

@@ -11,8 +11,9 @@
 // the scroller as well as on its scroll events: the browser scrolls a row
 // that takes the focus into view at once but tells of the scroll only at its
 // next frame, and on a busy machine keys pressed in a row (Tab held down)
-// would otherwise walk past the rendered rows out of the list. The scroller may hold other things above the
-// body (a "load earlier" line); the body's place in it is read from the DOM.
+// would otherwise walk past the rendered rows out of the list. The scroller
+// may hold other things above the body (a "load earlier" line); the body's
+// place in it is read from the DOM.
 //
 // Rows that appear above the view at a height other than the one assumed
 // would push the view's content down: the scroller moves by the difference

@@ -6,7 +6,7 @@
 import { afterEach, describe, expect, it } from 'vitest'
 import { apiClient } from '@/api/http'
 import { numbered } from '@/kit/answer'
-import { $, $$, cleanup, mountPage, type Page } from './page-harness'
+import { $, $$, ADMIN, cleanup, mountPage, PLATFORM, PORTAL, type Page } from './page-harness'
 import type { FakeHttp } from './fake-http'
 
 describe('numbered', () => {
@@ -91,9 +91,6 @@ describe('API readers read enumerations sent as text as numbers', () => {
 })
 
 // The pages: a row whose status came as text keeps the action of its status.
-const PLATFORM = { platform_token: 'P', platform_name: 'Rita' }
-const PORTAL = { portal_token: 'Q', portal_name: 'Rex' }
-const ADMIN = { role: '1' }
 let page: Page | undefined
 afterEach(() => {
   cleanup(page)

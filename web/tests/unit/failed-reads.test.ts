@@ -10,13 +10,9 @@ import type { AxiosAdapter } from 'axios'
 import type { Component } from 'vue'
 import { apiClient } from '@/api/http'
 import { translate } from '@/i18n'
-import { $, $$, answer, cleanup, click, mountPage, setValue, type Page } from './page-harness'
+import { $, $$, ADMIN, answer, cleanup, click, mountPage, PLATFORM, PORTAL, ROW_RELOAD, setValue, type Page } from './page-harness'
 import type { FakeHttp } from './fake-http'
 
-const PLATFORM = { platform_token: 'P', platform_name: 'Rita' }
-const PORTAL = { portal_token: 'Q', portal_name: 'Rex' }
-const ADMIN = { role: '1' }
-const ROW_RELOAD = '.empty-row[data-error] .empty-reload'
 
 interface Case {
   name: string
@@ -358,6 +354,21 @@ describe('a read that fails shows its error with a Reload where its content woul
       for (const sel of c.off ?? []) expect(($(sel) as HTMLButtonElement | null)?.disabled, sel + ' on').toBe(false)
     },
   )
+})
+
+describe('the same reads answered {} (a server that leaves empty members out): an empty list or the defaults, no failure', () => {
+  it.each(READS.map((c) => [c.name, c] as const))('%s', async (_n, c) => {
+    await open({ ...c, reload: c.reload }, (http) => {
+      for (const [path, body] of Object.entries(c.others ?? {})) http.on('GET', path, { body })
+      http.on('GET', c.read, { body: {} })
+    })
+    await c.then?.()
+    expect($(c.reload), 'no error with a reload').toBeNull()
+    const shown = document.body.textContent ?? ''
+    expect(shown).not.toContain(translate('common.badAnswer'))
+    for (const key of c.none ?? []) expect(shown, key).toContain(translate(key))
+    for (const sel of c.off ?? []) expect(($(sel) as HTMLButtonElement | null)?.disabled, sel + ' on').toBe(false)
+  })
 })
 
 // ---- a refresh that fails after rows were shown ----

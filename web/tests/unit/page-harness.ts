@@ -63,6 +63,13 @@ export async function answer(ok: boolean, value?: string): Promise<string> {
   return message
 }
 
+/** What the storage holds for the realms the pages check: a tenant administrator, a platform operator, a reseller. */
+export const ADMIN = { role: '1' }
+export const PLATFORM = { platform_token: 'P', platform_name: 'Rita' }
+export const PORTAL = { portal_token: 'Q', portal_name: 'Rex' }
+/** The Reload of a list whose read failed, in its empty row (kit EmptyRow). */
+export const ROW_RELOAD = '.empty-row[data-error] .empty-reload'
+
 export const $ = (sel: string) => document.querySelector(sel) as HTMLElement | null
 export const $$ = (sel: string) => [...document.querySelectorAll(sel)] as HTMLElement[]
 const squash = (t: string | null) => (t ?? '').replace(/\s+/g, ' ').trim()

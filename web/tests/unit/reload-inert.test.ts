@@ -8,11 +8,8 @@
 // (tickets) or to a usePageRead read (security log).
 import { afterEach, describe, expect, it } from 'vitest'
 import type { Component } from 'vue'
-import { $, cleanup, click, idle, mountPage, type Page } from './page-harness'
+import { $, ADMIN, cleanup, click, idle, mountPage, PLATFORM, ROW_RELOAD, type Page } from './page-harness'
 
-const ADMIN = { role: '1' }
-const PLATFORM = { platform_token: 'P', platform_name: 'Rita' }
-const ROW_RELOAD = '.empty-row[data-error] .empty-reload'
 
 interface Case {
   name: string

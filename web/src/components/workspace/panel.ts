@@ -126,11 +126,12 @@ export function createSidePanel(ws: Workspace) {
     data.loaded = false
   }
 
-  /** Whether the conversation of the newest read is still the open one. */
-  let readFor: () => boolean = () => false
-  /** The five reads of the panel, together; all or nothing; only the newest call's answer or failure lands. */
+  /**
+   * The five reads of the panel, together; all or nothing; only the newest
+   * call's answer or failure lands, and only while its conversation is open.
+   */
   const reads = latestRead(
-    (vid: number, convId: number) =>
+    (vid: number, convId: number, _stillOpen: () => boolean) =>
       Promise.all([
         visitors.getVisitor(vid),
         visitors.listVisitorConversations(vid),
@@ -138,8 +139,8 @@ export function createSidePanel(ws: Workspace) {
         wsApi.listConversationLabels(convId),
         visitors.listVisitorTickets(vid),
       ]),
-    ([visitor, history, allLabels, labels, tickets]) => {
-      if (!readFor()) return
+    ([visitor, history, allLabels, labels, tickets], _vid, _convId, stillOpen) => {
+      if (!stillOpen()) return
       data.visitor = visitor && typeof visitor === 'object' ? visitor : null
       data.note = typeof visitor?.note === 'string' ? visitor.note : ''
       data.historyCount = history.length
@@ -149,8 +150,8 @@ export function createSidePanel(ws: Workspace) {
       data.loaded = true
       data.loadError = ''
     },
-    (e) => {
-      if (!readFor()) return
+    (e, _vid, _convId, stillOpen) => {
+      if (!stillOpen()) return
       clear()
       data.loadError = errorText(e)
     },
@@ -178,10 +179,9 @@ export function createSidePanel(ws: Workspace) {
       if (stillOpen()) clear()
       return
     }
-    readFor = stillOpen
     data.busy = true
     try {
-      await reads(vid, conv.id)
+      await reads(vid, conv.id, stillOpen)
     } finally {
       if (mine === runs) data.busy = false
     }
