@@ -7,21 +7,13 @@
 // member: then the page shows its empty state and no failure.
 import { afterEach, describe, expect, it } from 'vitest'
 import type { AxiosAdapter } from 'axios'
-import type { Component } from 'vue'
 import { apiClient } from '@/api/http'
 import { translate } from '@/i18n'
-import { $, $$, ADMIN, answer, cleanup, click, mountPage, PLATFORM, PORTAL, ROW_RELOAD, setValue, type Page } from './page-harness'
+import { $, $$, ADMIN, answer, cleanup, click, mountPage, PLATFORM, PORTAL, ROW_RELOAD, setValue, type Page, type PageCase } from './page-harness'
 import type { FakeHttp } from './fake-http'
 
 
-interface Case {
-  name: string
-  view: () => Promise<{ default: Component }>
-  path: string
-  pattern?: string
-  storage?: Record<string, string>
-  /** a tab to choose (or the search to start) first */
-  tab?: string
+interface Case extends PageCase {
   /** the reload button of the error shown */
   reload: string
   /** catalogue keys of texts that must not show after the failure */
@@ -172,16 +164,9 @@ const FAILURES: [string, { status?: number; body: unknown }][] = [
   ['an HTML page', { body: HTML_PAGE }],
 ]
 
-interface ReadCase {
-  name: string
-  view: () => Promise<{ default: Component }>
-  path: string
-  pattern?: string
-  storage?: Record<string, string>
+interface ReadCase extends PageCase {
   /** the page's other reads, answered */
   others?: Record<string, unknown>
-  /** a tab to choose first */
-  tab?: string
   /** the read that fails (GET) and what it answers once it works */
   read: string
   good: unknown
@@ -373,12 +358,7 @@ describe('the same reads answered {} (a server that leaves empty members out): a
 
 // ---- a refresh that fails after rows were shown ----
 
-interface KeptCase {
-  name: string
-  view: () => Promise<{ default: Component }>
-  path: string
-  storage?: Record<string, string>
-  tab?: string
+interface KeptCase extends PageCase {
   /** the list read, what it answers first and after the Reload */
   read: string
   first: unknown[]

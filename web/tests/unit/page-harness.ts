@@ -63,6 +63,17 @@ export async function answer(ok: boolean, value?: string): Promise<string> {
   return message
 }
 
+/** A page of a table test: its name, its component, where it is mounted and as whom, and a tab to choose first. */
+export interface PageCase {
+  name: string
+  view: () => Promise<{ default: Component }>
+  path: string
+  pattern?: string
+  storage?: Record<string, string>
+  /** a tab to choose (or the search to start) first */
+  tab?: string
+}
+
 /** What the storage holds for the realms the pages check: a tenant administrator, a platform operator, a reseller. */
 export const ADMIN = { role: '1' }
 export const PLATFORM = { platform_token: 'P', platform_name: 'Rita' }

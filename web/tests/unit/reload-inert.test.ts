@@ -7,18 +7,10 @@
 // document (opening hours), and the EmptyRow bound to a useList list
 // (tickets) or to a usePageRead read (security log).
 import { afterEach, describe, expect, it } from 'vitest'
-import type { Component } from 'vue'
-import { $, ADMIN, cleanup, click, idle, mountPage, PLATFORM, ROW_RELOAD, type Page } from './page-harness'
+import { $, ADMIN, cleanup, click, idle, mountPage, PLATFORM, ROW_RELOAD, type Page, type PageCase } from './page-harness'
 
 
-interface Case {
-  name: string
-  view: () => Promise<{ default: Component }>
-  path: string
-  pattern?: string
-  storage?: Record<string, string>
-  /** a tab to choose first */
-  tab?: string
+interface Case extends PageCase {
   /** the read the reload repeats (GET, path without the query) */
   read: string
   reload: string
